@@ -1,0 +1,68 @@
+// The roster: the table of 42 presidents in ranking order and the values that
+// describe its state, the data file "in.txt" that keeps it between runs, the
+// ranking table printer, and the save command.
+//
+// The data file holds 42 records, one a line, in ranking order:
+//   first-name blank last-name blank count blank (score blank)* line-end
+// where count (0 to 3) says how many scores follow. Reading is by words, so
+// where lines end does not matter.
+#ifndef QUORVEL_ROSTER_H_
+#define QUORVEL_ROSTER_H_
+
+#include <iosfwd>
+#include <string>
+
+#include "text.h"
+
+// One president: two one-word names and up to three rank numbers.
+struct President {
+  Text lname;                // last name
+  Text fname;                // first name
+  int score[3] = {0, 0, 0};  // rank numbers; only the first num are in use
+  int num = 0;               // how many scores are in use, 0 to 3
+};
+
+constexpr int kRosterSize = 42;
+
+extern President prez[kRosterSize];  // index i is ranking position i + 1
+extern bool isSaved;                 // saved, and not reloaded or auto-ordered since
+extern bool sortMode;                // in the ordering sub-shell: rows show their position
+extern int manip1;                   // width of the last-name column: longest first name + 2
+extern int manip2;                   // width of the first-name column: longest last name + 2
+
+// The length of the longest first name (type 1) or last name (any other type)
+// over the whole table, plus 2.
+int max(int type);
+
+// Reads the 42 records of a data file from `in` into prez. Once a read fails,
+// every later read fails too: later names become empty, later counts and
+// scores keep the values they had, and unused scores are set to 0. A count
+// outside 0 to 3 stops the reading the same way; that record keeps its names
+// and gets count 0. Returns 0 when all 42 records were read in full, else the
+// position (1 to 42) of the first record that was not.
+int readRoster(std::istream& in);
+
+// Writes prez in the data file format.
+void writeRoster(std::ostream& out);
+
+// Loads "in.txt" into prez, clears isSaved and sets the column widths, with
+// the messages of the load. When the file cannot be opened, waits for the
+// user and ends the process with exit status 1.
+void load();
+
+// Writes the ranking table rows for the positions start to stop - 1: each
+// row is the position (only in sortMode), the last name, the first name and
+// the scores in use, right-aligned in widths 4, manip1, manip2 and 3.
+void output(std::ostream& out, int start, int stop);
+
+// Replaces the file `path` by `data`: a new file is written beside it, synced
+// and renamed over it, so that `path` is never left half written; an existing
+// file keeps its permission bits. Returns false, leaving `path` as it was, when
+// anything fails.
+bool writeFileAtomically(const std::string& path, const std::string& data);
+
+// The save command: asks for the table file's name, writes the ranking table
+// to it and the roster to "in.txt", and sets isSaved when "in.txt" was written.
+void save();
+
+#endif  // QUORVEL_ROSTER_H_

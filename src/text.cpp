@@ -1,0 +1,220 @@
+#include "text.h"
+
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+#include <streambuf>
+
+Text::Text() : myLength(0), myCapacity(1), myCstring(new char[1]) { myCstring[0] = '\0'; }
+
+Text::Text(const char* s) {
+  assert(s != 0);
+  myLength = static_cast<int>(std::strlen(s));
+  myCapacity = myLength + 1;
+  myCstring = new char[myCapacity];
+  std::memcpy(myCstring, s, myCapacity);
+}
+
+Text::Text(const Text& str)
+    : myLength(str.myLength), myCapacity(str.myLength + 1), myCstring(new char[myCapacity]) {
+  std::memcpy(myCstring, str.myCstring, myCapacity);
+}
+
+Text::~Text() { delete[] myCstring; }
+
+const Text& Text::operator=(const Text& rhs) {
+  if (this == &rhs) return *this;
+  if (myCapacity < rhs.myLength + 1) {
+    delete[] myCstring;
+    myCapacity = rhs.myLength + 1;
+    myCstring = new char[myCapacity];
+  }
+  myLength = rhs.myLength;
+  std::memcpy(myCstring, rhs.myCstring, myLength + 1);
+  return *this;
+}
+
+const Text& Text::operator=(const char* s) {
+  assert(s != 0);
+  const int n = static_cast<int>(std::strlen(s));
+  if (myCapacity < n + 1) {
+    delete[] myCstring;
+    myCapacity = n + 1;
+    myCstring = new char[myCapacity];
+  }
+  myLength = n;
+  std::memcpy(myCstring, s, n + 1);
+  return *this;
+}
+
+const Text& Text::operator=(char ch) {
+  if (myCapacity < 2) {
+    delete[] myCstring;
+    myCapacity = 2;
+    myCstring = new char[myCapacity];
+  }
+  myLength = 1;
+  myCstring[0] = ch;
+  myCstring[1] = '\0';
+  return *this;
+}
+
+char& Text::operator[](int k) {
+  if (k < 0 || k >= myLength) {
+    std::cerr << "index out of range: " << k << " string: " << myCstring << std::endl;
+    std::exit(1);
+  }
+  return myCstring[k];
+}
+
+void Text::reallocate(int capacity) {
+  char* newBuffer = new char[capacity];
+  std::memcpy(newBuffer, myCstring, myLength + 1);
+  delete[] myCstring;
+  myCstring = newBuffer;
+  myCapacity = capacity;
+}
+
+int Text::capacityAfterCharAppends(int capacity, int length) {
+  long long grown = capacity;
+  while (grown <= length) grown = 2 * grown + 2;
+  // Past the range of an int the last step stops at the largest capacity;
+  // length <= kMaxLength keeps that enough for the text and its zero.
+  return grown > kMaxLength + 1 ? kMaxLength + 1 : static_cast<int>(grown);
+}
+
+static int checkedNewLength(int length, int added) {
+  if (added > Text::kMaxLength - length) throw std::length_error("Text: too long");
+  return length + added;
+}
+
+const Text& Text::operator+=(const Text& str) {
+  const int added = str.myLength;
+  const int newLength = checkedNewLength(myLength, added);
+  if (newLength >= myCapacity) {
+    reallocate(added == 1 ? capacityAfterCharAppends(myCapacity, newLength) : newLength + 1);
+  }
+  // When str is this text, the characters to copy are still the first
+  // `added` of the (possibly new) buffer, and they do not overlap the target.
+  std::memcpy(myCstring + myLength, str.myCstring, added);
+  myLength = newLength;
+  myCstring[myLength] = '\0';
+  return *this;
+}
+
+const Text& Text::operator+=(char ch) {
+  const int newLength = checkedNewLength(myLength, 1);
+  if (newLength >= myCapacity) reallocate(capacityAfterCharAppends(myCapacity, newLength));
+  myCstring[myLength] = ch;
+  myLength = newLength;
+  myCstring[myLength] = '\0';
+  return *this;
+}
+
+void Text::storeRead(const char* s, int n) {
+  if (n > kMaxLength - myLength) n = kMaxLength - myLength;
+  if (n == 0) return;
+  const int newLength = myLength + n;
+  if (newLength >= myCapacity) reallocate(capacityAfterCharAppends(myCapacity, newLength));
+  std::memcpy(myCstring + myLength, s, n);
+  myLength = newLength;
+  myCstring[myLength] = '\0';
+}
+
+void Text::truncate(int n) {
+  assert(n >= 0 && n <= myLength);
+  myLength = n;
+  myCstring[n] = '\0';
+}
+
+bool operator==(const Text& lhs, const Text& rhs) {
+  return std::strcmp(lhs.c_str(), rhs.c_str()) == 0;
+}
+
+bool operator!=(const Text& lhs, const Text& rhs) { return !(lhs == rhs); }
+
+std::ostream& operator<<(std::ostream& os, const Text& str) { return os << str.c_str(); }
+
+namespace {
+
+// Opens a stream buffer's get area to the readers below, so that they can scan
+// and store a block of characters at a time, as the standard library's own
+// string readers do, instead of paying a call per character. Naming the
+// protected members through this derived class is what makes the member
+// pointers legal; no object of this class is ever made.
+class GetArea : public std::streambuf {
+ public:
+  static const char* begin(std::streambuf* sb) { return (sb->*&GetArea::gptr)(); }
+  static const char* end(std::streambuf* sb) { return (sb->*&GetArea::egptr)(); }
+  static void consume(std::streambuf* sb, int n) { (sb->*&GetArea::gbump)(n); }
+};
+
+bool isWhiteSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isLineFeed(int c) { return c == '\n'; }
+bool isNotWhiteSpace(int c) { return !isWhiteSpace(c); }
+
+}  // namespace
+
+int Text::copyUntil(std::streambuf* sb, Text* out, bool (*isStop)(int)) {
+  for (;;) {
+    const char* p = GetArea::begin(sb);
+    const char* e = GetArea::end(sb);
+    if (p == e) {
+      const int c = sb->sgetc();  // refills the get area, if the buffer has one
+      if (c == std::char_traits<char>::eof()) return c;
+      if (GetArea::begin(sb) != GetArea::end(sb)) continue;
+      // An unbuffered stream: one character at a time.
+      if (isStop(c)) return c;
+      const char ch = static_cast<char>(c);
+      if (out != nullptr) out->storeRead(&ch, 1);
+      sb->sbumpc();
+      continue;
+    }
+    const char* stop = p;
+    while (stop != e && !isStop(static_cast<unsigned char>(*stop))) ++stop;
+    const int n = static_cast<int>(stop - p);
+    if (out != nullptr) out->storeRead(p, n);
+    GetArea::consume(sb, n);
+    if (stop != e) return static_cast<unsigned char>(*stop);
+  }
+}
+
+// The readers below take characters from the stream buffer directly. A
+// buffer may throw on a read error (a file stream reading a folder does);
+// like the standard readers, they then mark the stream bad instead.
+template <typename Read>
+static std::istream& readGuarded(std::istream& is, Text& str, Read read) {
+  str = "";
+  const std::istream::sentry ok(is, true);  // flushes the tied stream; no skipping
+  if (!ok) return is;
+  std::ios::iostate state = std::ios::goodbit;
+  try {
+    state = read(is.rdbuf());
+  } catch (...) {
+    state = std::ios::badbit;
+  }
+  if (state != std::ios::goodbit) is.setstate(state);
+  return is;
+}
+
+std::istream& operator>>(std::istream& is, Text& str) {
+  return readGuarded(is, str, [&str](std::streambuf* sb) {
+    const int eof = std::char_traits<char>::eof();
+    if (Text::copyUntil(sb, nullptr, isNotWhiteSpace) == eof || Text::copyUntil(sb, &str, isWhiteSpace) == eof) {
+      return std::ios::eofbit | std::ios::failbit;
+    }
+    return std::ios::goodbit;  // the white space after the word stays in the stream
+  });
+}
+
+std::istream& getline(std::istream& is, Text& str) {
+  return readGuarded(is, str, [&str](std::streambuf* sb) {
+    if (Text::copyUntil(sb, &str, isLineFeed) == std::char_traits<char>::eof()) {
+      return std::ios::eofbit | std::ios::failbit;
+    }
+    sb->sbumpc();  // the line feed
+    return std::ios::goodbit;
+  });
+}

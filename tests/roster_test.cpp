@@ -1,0 +1,285 @@
+#include "roster.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <sstream>
+#include <string>
+
+#include "run_program.h"
+
+namespace {
+
+// A fresh roster, as at program start.
+class RosterTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (President& p : prez) p = President();
+    isSaved = false;
+    sortMode = false;
+    manip1 = manip2 = 0;
+  }
+
+  static int read(const std::string& data) {
+    std::istringstream in(data);
+    return readRoster(in);
+  }
+
+  static std::string written() {
+    std::ostringstream out;
+    writeRoster(out);
+    return out.str();
+  }
+
+  static std::string rows(int start, int stop) {
+    std::ostringstream out;
+    output(out, start, stop);
+    return out.str();
+  }
+};
+
+// `n` records "F<k> L<k> 1 <k> ", one a line.
+std::string records(int n, const char* separator = "\n") {
+  std::string s;
+  for (int k = 1; k <= n; ++k) {
+    s += "F" + std::to_string(k) + " L" + std::to_string(k) + " 1 " + std::to_string(k) + " " + separator;
+  }
+  return s;
+}
+
+std::string name(const Text& t) { return t.c_str(); }
+
+// ---------------------------------------------------------------------------
+// The record and the column widths
+
+TEST_F(RosterTest, RecordCopiesAreDeepAndComplete) {
+  President a;
+  a.lname = "Quell";
+  a.fname = "Mara";
+  a.num = 1;
+  a.score[0] = 4;
+  a.score[1] = 7;  // not in use, copied all the same
+  a.score[2] = 9;
+  President b = a;
+  b.lname += 'x';
+  EXPECT_EQ("Quell", name(a.lname));
+  EXPECT_EQ("Quellx", name(b.lname));
+  EXPECT_EQ(7, b.score[1]);
+  EXPECT_EQ(9, b.score[2]);
+  President& self = a;
+  a = self;
+  EXPECT_EQ("Mara", name(a.fname));
+  EXPECT_EQ(1, a.num);
+}
+
+TEST_F(RosterTest, EachNameColumnIsSizedByTheOtherName) {
+  prez[3].fname = "Elevenchars";
+  prez[40].lname = "Tencharsxx";
+  prez[41].lname = "Nine_char";
+  EXPECT_EQ(13, max(1));
+  EXPECT_EQ(12, max(2));
+  EXPECT_EQ(12, max(0));
+  EXPECT_EQ(12, max(-1));
+  prez[40].lname = "";
+  EXPECT_EQ(11, max(2));
+}
+
+TEST_F(RosterTest, EmptyNamesGiveWidthTwo) {
+  EXPECT_EQ(2, max(1));
+  EXPECT_EQ(2, max(2));
+}
+
+// ---------------------------------------------------------------------------
+// The data file
+
+TEST_F(RosterTest, LayoutOfWhiteSpaceDoesNotMatter) {
+  const std::string lines = records(42);
+  ASSERT_EQ(0, read(lines));
+  const std::string want = written();
+  std::string oneWordALine = lines;
+  for (char& c : oneWordALine) {
+    if (c == ' ') c = '\n';
+  }
+  const std::string layouts[] = {records(42, ""), oneWordALine, records(42, "\t  \r\n\n"),
+                                 lines.substr(0, lines.size() - 1)};  // no line end at the end
+  for (const std::string& data : layouts) {
+    SetUp();
+    EXPECT_EQ(0, read(data)) << data;
+    EXPECT_EQ(want, written()) << data;
+  }
+}
+
+TEST_F(RosterTest, CountSaysHowManyScoresFollow) {
+  prez[0].score[2] = 5;  // left from before: cleared, as not in use
+  ASSERT_EQ(0, read("Mara Quell 2 4 2 Tobin Askew 0 Ida Lorn 3 1 -2 +3 " + records(39)));
+  EXPECT_EQ("Mara", name(prez[0].fname));
+  EXPECT_EQ("Quell", name(prez[0].lname));
+  EXPECT_EQ(2, prez[0].num);
+  EXPECT_EQ(4, prez[0].score[0]);
+  EXPECT_EQ(2, prez[0].score[1]);
+  EXPECT_EQ(0, prez[0].score[2]);
+  EXPECT_EQ("Tobin", name(prez[1].fname));
+  EXPECT_EQ(0, prez[1].num);
+  EXPECT_EQ(-2, prez[2].score[1]);
+  EXPECT_EQ(3, prez[2].score[2]);
+  EXPECT_EQ("F39", name(prez[41].fname));
+}
+
+TEST_F(RosterTest, TextAfterTheLastRecordIsIgnored) {
+  EXPECT_EQ(0, read(records(42) + "Extra Person 3 1 2 3\ngarbage"));
+  EXPECT_EQ("F42", name(prez[41].fname));
+}
+
+TEST_F(RosterTest, FirstDamagedRecordIsReported) {
+  const struct {
+    std::string data;
+    int firstDamaged;
+  } cases[] = {
+      {"", 1},
+      {records(40), 41},
+      {records(41) + "F42 L42 2 7", 42},                 // a score missing at the very end
+      {records(41) + "F42", 42},                         //
+      {records(2) + "Two Words Last 1 5 " + records(39), 3},  // a count that is not a number
+      {records(5) + "F6 L6 1 x " + records(36), 6},      // a score that is not a number
+      {records(7) + "F8 L8 4 1 2 3 4 " + records(34), 8},    // counts the record cannot hold
+      {records(7) + "F8 L8 -1 " + records(34), 8},
+      {records(7) + "F8 L8 2147483647 1 " + records(34), 8},
+      {records(7) + "F8 L8 99999999999 1 " + records(34), 8},
+      {records(7) + "F8 L8 -99999999999 1 " + records(34), 8},
+      {records(9) + "F10 L10 1 99999999999 " + records(32), 10},  // a score beyond an int
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    EXPECT_EQ(c.firstDamaged, read(c.data)) << c.data;
+  }
+}
+
+TEST_F(RosterTest, AfterAFailedReadLaterNamesAreEmptyAndNumbersKept) {
+  // As at a reload: the table holds a full ranking before.
+  ASSERT_EQ(0, read(records(42)));
+  ASSERT_EQ(41, read(records(40)));
+  EXPECT_EQ("F40", name(prez[39].fname));
+  for (int x : {40, 41}) {
+    EXPECT_EQ("", name(prez[x].fname));
+    EXPECT_EQ("", name(prez[x].lname));
+    EXPECT_EQ(1, prez[x].num);
+    EXPECT_EQ(x + 1, prez[x].score[0]);
+  }
+}
+
+TEST_F(RosterTest, CountOutOfRangeKeepsTheNamesAndStopsTheLoad) {
+  for (const char* count : {"4", "-1", "2147483647", "99999999999", "-2147483648"}) {
+    SetUp();
+    prez[9].num = 2;  // later counts are kept as they were
+    prez[9].score[0] = 6;
+    EXPECT_EQ(8, read(records(7) + "Ida Lorn " + count + " 1 2 3 4 " + records(34))) << count;
+    EXPECT_EQ("Ida", name(prez[7].fname));
+    EXPECT_EQ("Lorn", name(prez[7].lname));
+    EXPECT_EQ(0, prez[7].num);
+    EXPECT_EQ(0, prez[7].score[0] | prez[7].score[1] | prez[7].score[2]);
+    EXPECT_EQ("", name(prez[8].fname));
+    EXPECT_EQ(2, prez[9].num);
+    EXPECT_EQ(6, prez[9].score[0]);
+    EXPECT_EQ(0, prez[9].score[2]);
+  }
+}
+
+TEST_F(RosterTest, WritesOneRecordALineEachEndingInABlank) {
+  prez[0].fname = "Mara";
+  prez[0].lname = "Quell";
+  prez[0].num = 3;
+  prez[0].score[0] = 4;
+  prez[0].score[1] = 2;
+  prez[0].score[2] = 19;
+  prez[1].fname = "Tobin";
+  prez[1].lname = "Askew";
+  prez[1].score[0] = 8;  // not in use: not written
+  std::string want = "Mara Quell 3 4 2 19 \nTobin Askew 0 \n";
+  for (int x = 2; x < kRosterSize; ++x) want += "  0 \n";
+  EXPECT_EQ(want, written());
+}
+
+TEST_F(RosterTest, WrittenDataReadsBackTheSameTable) {
+  ASSERT_EQ(0, read(sampleData()));
+  const std::string first = written();
+  EXPECT_EQ(sampleData(), first);
+  SetUp();
+  ASSERT_EQ(0, read(first));
+  EXPECT_EQ(first, written());
+}
+
+// ---------------------------------------------------------------------------
+// The ranking table
+
+TEST_F(RosterTest, RowsAreRightAlignedInTheirColumns) {
+  prez[4].lname = "Quell";
+  prez[4].fname = "Mara";
+  prez[4].num = 3;
+  prez[4].score[0] = 4;
+  prez[4].score[1] = 2;
+  prez[4].score[2] = 19;
+  manip1 = 10;
+  manip2 = 12;
+  sortMode = true;
+  EXPECT_EQ("   5     Quell        Mara  4  2 19\n", rows(4, 5));
+  sortMode = false;
+  EXPECT_EQ("     Quell        Mara  4  2 19\n", rows(4, 5));
+  EXPECT_EQ("", rows(4, 4));
+}
+
+TEST_F(RosterTest, RowEdgeCases) {
+  manip1 = 6;
+  manip2 = 5;
+  prez[0].lname = "Ng";  // count 0: the row ends after the first name
+  prez[0].fname = "Al";
+  prez[1].lname = "Longname";  // longer than its column: pushes the row right
+  prez[1].fname = "Bo";
+  prez[1].num = 2;
+  prez[1].score[0] = 4;
+  prez[1].score[1] = 100;
+  prez[2].num = 3;  // empty names: blanks only
+  prez[2].score[0] = -5;
+  prez[2].score[1] = 1234;
+  prez[2].score[2] = -17;
+  EXPECT_EQ(
+      "    Ng   Al\n"
+      "Longname   Bo  4100\n"
+      "            -51234-17\n",
+      rows(0, 3));
+  sortMode = true;
+  prez[41].lname = "Z";
+  EXPECT_EQ("  42     Z     \n", rows(41, 42));
+}
+
+TEST_F(RosterTest, SampleTableMatchesTheGoldenFile) {
+  ASSERT_EQ(0, read(sampleData()));
+  manip1 = max(1);
+  manip2 = max(2);
+  EXPECT_EQ(sourceFile("tests/golden/sample_table.txt"), rows(0, kRosterSize));
+}
+
+// ---------------------------------------------------------------------------
+// Writing a file safely
+
+TEST(WriteFileAtomically, ReplacesTheFileAndKeepsItsMode) {
+  ScratchDir dir;
+  dir.write("in.txt", "old");
+  ASSERT_EQ(0, ::chmod(dir.file("in.txt").c_str(), 0640));
+  ASSERT_TRUE(writeFileAtomically(dir.file("in.txt"), "new data\n"));
+  EXPECT_EQ("new data\n", dir.read("in.txt"));
+  struct stat st;
+  ASSERT_EQ(0, ::stat(dir.file("in.txt").c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 07777);
+  EXPECT_EQ("in.txt\n", dir.listing());  // no temporary file left
+}
+
+TEST(WriteFileAtomically, FailsWithoutTouchingAnything) {
+  ScratchDir dir;
+  ASSERT_EQ(0, ::mkdir(dir.file("adir").c_str(), 0755));
+  EXPECT_FALSE(writeFileAtomically(dir.file("adir"), "x"));           // the target is a folder
+  EXPECT_FALSE(writeFileAtomically(dir.file("nowhere/x.txt"), "x"));  // no such folder
+  EXPECT_FALSE(writeFileAtomically("", "x"));
+  EXPECT_EQ("adir\n", dir.listing());
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// Runs the built quorvel in a scratch folder, as a user would: a given
+// "in.txt" (or none), a given standard input, and the whole standard output,
+// exit status and files read back for comparison.
+#ifndef QUORVEL_TESTS_RUN_PROGRAM_H_
+#define QUORVEL_TESTS_RUN_PROGRAM_H_
+
+#include <string>
+
+// A fresh temporary folder, removed with everything in it on destruction.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& contents) const;
+  // The file's bytes; "<missing>" when it does not exist.
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  // The names of the files in the folder, sorted, one per line.
+  std::string listing() const;
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  std::string out;     // standard output
+  std::string err;     // standard error
+  int status = -1;     // exit status, or 128 + signal number
+  bool timedOut = false;
+};
+
+struct RunOptions {
+  long long fileSizeLimit = -1;  // RLIMIT_FSIZE for the child, -1 for none
+  int timeoutSeconds = 60;
+};
+
+// Runs the program in `dir` with `input` as its standard input.
+RunResult runProgram(const ScratchDir& dir, const std::string& input, const RunOptions& options = {});
+
+// The bundled sample ranking.
+std::string sampleData();
+
+// Reads a file of the source tree, such as "tests/golden/sample_table.txt".
+std::string sourceFile(const std::string& relativePath);
+
+#endif  // QUORVEL_TESTS_RUN_PROGRAM_H_
