@@ -10,7 +10,9 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok install
 have cmake || need+=(cmake)
 have g++ || need+=(g++)
 have make || need+=(make)
+have pkg-config || need+=(pkg-config)
 have_pkg libgtest-dev || need+=(libgtest-dev)
+have_pkg libedit-dev || need+=(libedit-dev)  # line editing at a terminal
 for pkg in "$@"; do
   have_pkg "$pkg" || need+=("$pkg")
 done

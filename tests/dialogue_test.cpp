@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "line_editor.h"
 #include "run_program.h"
 
 namespace {
@@ -466,6 +467,23 @@ TEST_F(Dialogue, EndOfInputAbandonsTheSave) {
     EXPECT_EQ(sampleData(), dir.read("in.txt")) << input;
   }
   expectSession("save\nn\n", kStart + kPrompt + "Saving...\n" + kSaveQuestion + "Input file name: \n");
+}
+
+// ---------------------------------------------------------------------------
+// The words that Tab completes at a terminal are the words each prompt knows.
+
+TEST_F(Dialogue, CompletionWordsAreCommands) {
+  ASSERT_EQ(nullptr, completionWords("Input file name: "));
+  ASSERT_EQ(nullptr, completionWords(kFirst));
+  for (const char* const* word = completionWords(kPrompt); *word != nullptr; ++word) {
+    const RunResult r = run(std::string(*word) + "\nn\nexit\n");
+    EXPECT_NE(kSorry, r.out.substr(kStart.size() + kPrompt.size(), kSorry.size())) << *word;
+  }
+  for (const char* const* word = completionWords(kSortPrompt); *word != nullptr; ++word) {
+    const RunResult r = run("sort\n" + std::string(*word) + "\n1\n1\nexit\nexit\n");
+    const std::string before = kStart + kPrompt + kSortPrompt;
+    EXPECT_NE(kSorry, r.out.substr(before.size(), kSorry.size())) << *word;
+  }
 }
 
 }  // namespace

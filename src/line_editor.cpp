@@ -1,0 +1,221 @@
+#include "line_editor.h"
+
+// The command words of each prompt that reads commands.
+static const char* const kMainWords[] = {"load", "save",   "autosort", "exit",    "quit", "close", "about", "?", "help",
+                                         "cmd",  "man",    "output",   "show",    "display", "ls", "sort",  nullptr};
+static const char* const kSortWords[] = {"exit",    "quit", "close", "done", "swap", "switch", "output", "show",
+                                         "display", "ls",   "?",     "help", "cmd",  "man",    nullptr};
+
+const char* const* completionWords(const std::string& prompt) {
+  if (prompt == "Command>") return kMainWords;
+  if (prompt == "Command\\sort>") return kSortWords;
+  return nullptr;
+}
+
+#ifndef QUORVEL_LINE_EDITING
+
+bool installLineEditing() { return false; }
+
+#else
+
+#include <histedit.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <streambuf>
+#include <string>
+
+namespace {
+
+// What the editor needs to know about the line being read.
+struct Reading {
+  std::string prompt;                  // shown before the line
+  const char* const* words = nullptr;  // what Tab completes; null: nothing
+};
+Reading reading;
+
+char* currentPrompt(EditLine* /*el*/) { return &reading.prompt[0]; }
+
+// Tab: completes the command word typed so far (a command is the whole line).
+// One match is completed; several are completed as far as they agree, and
+// listed when they agree no further; none rings the bell.
+unsigned char completeCommand(EditLine* el, int /*key*/) {
+  if (reading.words == nullptr) return CC_ERROR;
+  const LineInfo* line = el_line(el);
+  const std::string typed(line->buffer, line->cursor);
+  std::string common;
+  std::string listing;
+  int matches = 0;
+  for (const char* const* word = reading.words; *word != nullptr; ++word) {
+    if (std::strncmp(*word, typed.c_str(), typed.size()) != 0) continue;
+    if (matches++ == 0) {
+      common = *word;
+    } else {
+      std::string::size_type n = 0;
+      while (n < common.size() && common[n] == (*word)[n]) ++n;
+      common.resize(n);
+    }
+    listing += std::string(listing.empty() ? "" : "  ") + *word;
+  }
+  if (matches == 0) return CC_ERROR;
+  if (common.size() > typed.size()) {
+    el_insertstr(el, common.c_str() + typed.size());
+    return CC_REFRESH;
+  }
+  if (matches == 1) return CC_NORM;
+  std::fprintf(stdout, "\n%s\n", listing.c_str());
+  return CC_REDISPLAY;
+}
+
+// Ctrl-D: the end of input on an empty line, as without line editing (and
+// without the "^D" the editor would otherwise echo); elsewhere it deletes the
+// character under the cursor, as in a shell.
+unsigned char endOrDelete(EditLine* el, int /*key*/) {
+  const LineInfo* line = el_line(el);
+  if (line->buffer == line->lastchar) return CC_EOF;
+  if (line->cursor == line->lastchar) return CC_ERROR;
+  el_cursor(el, 1);
+  el_deletestr(el, 1);
+  return CC_REFRESH;
+}
+
+// The editor and the history of the command lines typed in this run.
+class Editor {
+ public:
+  Editor() : el_(el_init("quorvel", stdin, stdout, stderr)), history_(history_init()) {
+    HistEvent event;
+    history(history_, &event, H_SETSIZE, 1000);
+    el_set(el_, EL_HIST, history, history_);
+    el_set(el_, EL_EDITOR, "emacs");
+    el_set(el_, EL_SIGNAL, 1);  // the terminal is restored on a signal
+    el_set(el_, EL_PROMPT, currentPrompt);
+    el_set(el_, EL_ADDFN, "quorvel-complete", "Complete a command word", completeCommand);
+    el_set(el_, EL_BIND, "^I", "quorvel-complete", nullptr);
+    el_set(el_, EL_ADDFN, "quorvel-end-or-delete", "End of input, or delete a character", endOrDelete);
+    el_set(el_, EL_BIND, "^D", "quorvel-end-or-delete", nullptr);
+    el_set(el_, EL_BIND, "^W", "ed-delete-prev-word", nullptr);  // as in a shell
+  }
+  ~Editor() {
+    history_end(history_);
+    el_end(el_);
+  }
+  Editor(const Editor&) = delete;
+  Editor& operator=(const Editor&) = delete;
+
+  // Reads one line, with its line end, after showing `prompt`. Returns false
+  // at the end of input. Non-empty command lines go into the history; the
+  // answers to questions and the numbers are not worth bringing back.
+  bool readLine(const std::string& prompt, std::string& line) {
+    reading.prompt = prompt;
+    reading.words = completionWords(prompt);
+    int count = 0;
+    const char* typed = el_gets(el_, &count);
+    if (typed == nullptr || count <= 0) return false;
+    line.assign(typed, static_cast<std::size_t>(count));
+    if (line.back() != '\n') line += '\n';
+    if (reading.words != nullptr && line != "\n") {
+      HistEvent event;
+      history(history_, &event, H_ENTER, line.substr(0, line.size() - 1).c_str());
+    }
+    return true;
+  }
+
+ private:
+  EditLine* el_;
+  History* history_;
+};
+
+// Under std::cout: passes every whole line on at once and holds back the
+// unfinished last one, the prompt, until the editor takes it.
+class PromptHoldingBuf : public std::streambuf {
+ public:
+  explicit PromptHoldingBuf(std::streambuf* out) : out_(out) {}
+  PromptHoldingBuf(const PromptHoldingBuf&) = delete;
+  PromptHoldingBuf& operator=(const PromptHoldingBuf&) = delete;
+  // Whatever is still held is written when the program ends, and std::cout
+  // gets its own buffer back for its last flush.
+  ~PromptHoldingBuf() override {
+    out_->sputn(held_.data(), static_cast<std::streamsize>(held_.size()));
+    out_->pubsync();
+    if (std::cout.rdbuf() == this) std::cout.rdbuf(out_);
+  }
+
+  // The text written since the last line end; it is no longer held.
+  std::string takePrompt() {
+    std::string prompt;
+    prompt.swap(held_);
+    return prompt;
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    xsputn(&ch, 1);
+    return c;
+  }
+
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    held_.append(s, static_cast<std::size_t>(n));
+    const std::string::size_type end = held_.rfind('\n');
+    if (end != std::string::npos) {
+      out_->sputn(held_.data(), static_cast<std::streamsize>(end + 1));
+      held_.erase(0, end + 1);
+    }
+    return n;
+  }
+
+  int sync() override { return out_->pubsync(); }
+
+ private:
+  std::streambuf* out_;  // the terminal
+  std::string held_;     // the unfinished last line
+};
+
+// Under std::cin: each time it runs dry, one line from the editor, with the
+// held-back prompt as the editor's prompt.
+class EditedLineBuf : public std::streambuf {
+ public:
+  EditedLineBuf(PromptHoldingBuf& output, std::streambuf* original) : output_(output), original_(original) {}
+  EditedLineBuf(const EditedLineBuf&) = delete;
+  EditedLineBuf& operator=(const EditedLineBuf&) = delete;
+  ~EditedLineBuf() override {
+    if (std::cin.rdbuf() == this) std::cin.rdbuf(original_);
+  }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (ended_) return traits_type::eof();
+    std::cout.flush();
+    if (!editor_.readLine(output_.takePrompt(), line_)) {  // Ctrl-D on an empty line
+      ended_ = true;
+      return traits_type::eof();
+    }
+    setg(&line_[0], &line_[0], &line_[0] + line_.size());
+    return traits_type::to_int_type(line_[0]);
+  }
+
+ private:
+  PromptHoldingBuf& output_;
+  std::streambuf* original_;  // std::cin's own buffer, unread while this one is in use
+  Editor editor_;
+  std::string line_;    // the line being read, with its line end
+  bool ended_ = false;  // once the input has ended, it stays ended
+};
+
+}  // namespace
+
+bool installLineEditing() {
+  if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) return false;
+  // Both live until the process ends; std::exit writes what is held.
+  static PromptHoldingBuf output(std::cout.rdbuf());
+  static EditedLineBuf input(output, std::cin.rdbuf());
+  std::cout.rdbuf(&output);
+  std::cin.rdbuf(&input);
+  return true;
+}
+
+#endif  // QUORVEL_LINE_EDITING

@@ -1,0 +1,27 @@
+// Line editing for a person typing at a terminal: arrow keys, Home and End,
+// Backspace and Delete, the shell's Ctrl keys, a history of the command lines
+// typed in this run (up and down arrows), and Tab completion of the command
+// words of the prompt on the screen.
+//
+// It sits under std::cin as a stream buffer that asks the line editor for one
+// whole line (with its line end) each time it runs dry, so every reader of
+// std::cin keeps its exact meaning. The prompt the program has written but
+// not yet ended (the text after the last line end) is held back and given to
+// the editor as its prompt, so that it appears once and the editor knows how
+// wide it is when it redraws the line.
+#ifndef QUORVEL_LINE_EDITOR_H_
+#define QUORVEL_LINE_EDITOR_H_
+
+#include <string>
+
+// Puts line editing under std::cin and std::cout when both standard input
+// and standard output are terminals and the program was built with it.
+// Returns whether it did; otherwise nothing changes. Call before any other
+// use of the standard streams.
+bool installLineEditing();
+
+// The command words that Tab completes after `prompt`, ending in a null
+// pointer; null for a prompt that reads no command.
+const char* const* completionWords(const std::string& prompt);
+
+#endif  // QUORVEL_LINE_EDITOR_H_
