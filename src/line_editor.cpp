@@ -1,10 +1,12 @@
 #include "line_editor.h"
 
 // The command words of each prompt that reads commands.
-static const char* const kMainWords[] = {"load", "save",   "autosort", "exit",    "quit", "close", "about", "?", "help",
-                                         "cmd",  "man",    "output",   "show",    "display", "ls", "sort",  nullptr};
-static const char* const kSortWords[] = {"exit",    "quit", "close", "done", "swap", "switch", "output", "show",
-                                         "display", "ls",   "?",     "help", "cmd",  "man",    nullptr};
+static const char* const kMainWords[] = {"load",  "save",    "autosort", "exit", "quit", "close",
+                                         "about", "?",       "help",     "cmd",  "man",  "output",
+                                         "show",  "display", "ls",       "sort", nullptr};
+static const char* const kSortWords[] = {"exit",   "quit",   "close", "done",    "swap",
+                                         "switch", "output", "show",  "display", "ls",
+                                         "?",      "help",   "cmd",   "man",     nullptr};
 
 const char* const* completionWords(const std::string& prompt) {
   if (prompt == "Command>") return kMainWords;
@@ -36,7 +38,7 @@ struct Reading {
 };
 Reading reading;
 
-char* currentPrompt(EditLine* /*el*/) { return &reading.prompt[0]; }
+char* currentPrompt(EditLine* /*el*/) { return reading.prompt.data(); }
 
 // Tab: completes the command word typed so far (a command is the whole line).
 // One match is completed; several are completed as far as they agree, and
@@ -65,7 +67,8 @@ unsigned char completeCommand(EditLine* el, int /*key*/) {
     return CC_REFRESH;
   }
   if (matches == 1) return CC_NORM;
-  std::fprintf(stdout, "\n%s\n", listing.c_str());
+  // A list that cannot be shown is no error: the line is redrawn all the same.
+  static_cast<void>(std::fprintf(stdout, "\n%s\n", listing.c_str()));
   return CC_REDISPLAY;
 }
 
@@ -91,9 +94,11 @@ class Editor {
     el_set(el_, EL_EDITOR, "emacs");
     el_set(el_, EL_SIGNAL, 1);  // the terminal is restored on a signal
     el_set(el_, EL_PROMPT, currentPrompt);
-    el_set(el_, EL_ADDFN, "quorvel-complete", "Complete a command word", completeCommand);
+    // The wide forms: el_set copies a function's name and help and never
+    // frees the copies (a leak that LeakSanitizer reports at exit).
+    el_wset(el_, EL_ADDFN, L"quorvel-complete", L"Complete a command word", completeCommand);
     el_set(el_, EL_BIND, "^I", "quorvel-complete", nullptr);
-    el_set(el_, EL_ADDFN, "quorvel-end-or-delete", "End of input, or delete a character", endOrDelete);
+    el_wset(el_, EL_ADDFN, L"quorvel-end-or-delete", L"End of input, or delete a character", endOrDelete);
     el_set(el_, EL_BIND, "^D", "quorvel-end-or-delete", nullptr);
     el_set(el_, EL_BIND, "^W", "ed-delete-prev-word", nullptr);  // as in a shell
   }
@@ -194,7 +199,7 @@ class EditedLineBuf : public std::streambuf {
       ended_ = true;
       return traits_type::eof();
     }
-    setg(&line_[0], &line_[0], &line_[0] + line_.size());
+    setg(line_.data(), line_.data(), line_.data() + line_.size());
     return traits_type::to_int_type(line_[0]);
   }
 

@@ -62,7 +62,8 @@ void sort() {
     if (cmd == "exit" || cmd == "quit" || cmd == "close" || cmd == "done") {
       sortMode = false;
       return;
-    } else if (cmd == "swap" || cmd == "switch") {
+    }
+    if (cmd == "swap" || cmd == "switch") {
       swapPositions();
     } else if (cmd == "output" || cmd == "show" || cmd == "display" || cmd == "ls") {
       output(std::cout, 0, kRosterSize);

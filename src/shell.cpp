@@ -41,8 +41,8 @@ void waitForEnter() {
 }
 
 static void confirmAndLoad() {
-  if (isSaved ||
-      askYesNo({"WARNING!  President ranking has not been saved!"}, "Are you sure you want to load (y/n)? ")) {
+  if (isSaved || askYesNo({"WARNING!  President ranking has not been saved!"},
+                          "Are you sure you want to load (y/n)? ")) {
     load();
   }
 }
@@ -65,7 +65,8 @@ void cmd() {
     std::cout << "Written by the quorvel developers; free software under the MIT licence." << std::endl;
   } else if (cmd == "?" || cmd == "help" || cmd == "cmd" || cmd == "man") {
     std::cout << "Commands available:" << std::endl;
-    std::cout << "load\tsave\toutput/show/display/ls\tautosort\texit/quit/close\tabout\t?/cmd/help/man" << std::endl;
+    std::cout << "load\tsave\toutput/show/display/ls\tautosort\texit/quit/close\tabout\t?/cmd/help/man"
+              << std::endl;
   } else if (cmd == "output" || cmd == "show" || cmd == "display" || cmd == "ls") {
     output(std::cout, 0, kRosterSize);
   } else if (cmd == "sort") {

@@ -1,35 +1,48 @@
 #include "text.h"
 
 #include <cassert>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <stdexcept>
 #include <streambuf>
 
-Text::Text() : myLength(0), myCapacity(1), myCstring(new char[1]) { myCstring[0] = '\0'; }
+// Buffers come from malloc, so that growing one can use realloc, which moves a
+// large buffer without copying it: a long line read from a file a block at a
+// time then costs no more than with std::string.
+static char* allocateBuffer(int capacity) {
+  void* buffer = std::malloc(static_cast<std::size_t>(capacity));
+  if (buffer == nullptr) throw std::bad_alloc();
+  return static_cast<char*>(buffer);
+}
+
+Text::Text() : myLength(0), myCapacity(1), myCstring(allocateBuffer(1)) { myCstring[0] = '\0'; }
 
 Text::Text(const char* s) {
-  assert(s != 0);
+  assert(s != nullptr);
   myLength = static_cast<int>(std::strlen(s));
   myCapacity = myLength + 1;
-  myCstring = new char[myCapacity];
+  myCstring = allocateBuffer(myCapacity);
   std::memcpy(myCstring, s, myCapacity);
 }
 
 Text::Text(const Text& str)
-    : myLength(str.myLength), myCapacity(str.myLength + 1), myCstring(new char[myCapacity]) {
+    : myLength(str.myLength), myCapacity(str.myLength + 1), myCstring(allocateBuffer(myCapacity)) {
   std::memcpy(myCstring, str.myCstring, myCapacity);
 }
 
-Text::~Text() { delete[] myCstring; }
+Text::~Text() { std::free(myCstring); }
 
+// NOLINTBEGIN(misc-unconventional-assign-operator): the class's given interface
 const Text& Text::operator=(const Text& rhs) {
   if (this == &rhs) return *this;
   if (myCapacity < rhs.myLength + 1) {
-    delete[] myCstring;
+    char* buffer = allocateBuffer(rhs.myLength + 1);  // first: should it fail, the text is unchanged
+    std::free(myCstring);
+    myCstring = buffer;
     myCapacity = rhs.myLength + 1;
-    myCstring = new char[myCapacity];
   }
   myLength = rhs.myLength;
   std::memcpy(myCstring, rhs.myCstring, myLength + 1);
@@ -37,12 +50,13 @@ const Text& Text::operator=(const Text& rhs) {
 }
 
 const Text& Text::operator=(const char* s) {
-  assert(s != 0);
+  assert(s != nullptr);
   const int n = static_cast<int>(std::strlen(s));
   if (myCapacity < n + 1) {
-    delete[] myCstring;
+    char* buffer = allocateBuffer(n + 1);  // first: should it fail, the text is unchanged
+    std::free(myCstring);
+    myCstring = buffer;
     myCapacity = n + 1;
-    myCstring = new char[myCapacity];
   }
   myLength = n;
   std::memcpy(myCstring, s, n + 1);
@@ -51,15 +65,17 @@ const Text& Text::operator=(const char* s) {
 
 const Text& Text::operator=(char ch) {
   if (myCapacity < 2) {
-    delete[] myCstring;
+    char* buffer = allocateBuffer(2);  // first: should it fail, the text is unchanged
+    std::free(myCstring);
+    myCstring = buffer;
     myCapacity = 2;
-    myCstring = new char[myCapacity];
   }
   myLength = 1;
   myCstring[0] = ch;
   myCstring[1] = '\0';
   return *this;
 }
+// NOLINTEND(misc-unconventional-assign-operator)
 
 char& Text::operator[](int k) {
   if (k < 0 || k >= myLength) {
@@ -70,15 +86,14 @@ char& Text::operator[](int k) {
 }
 
 void Text::reallocate(int capacity) {
-  char* newBuffer = new char[capacity];
-  std::memcpy(newBuffer, myCstring, myLength + 1);
-  delete[] myCstring;
-  myCstring = newBuffer;
+  void* buffer = std::realloc(myCstring, static_cast<std::size_t>(capacity));
+  if (buffer == nullptr) throw std::bad_alloc();  // the old buffer is still there
+  myCstring = static_cast<char*>(buffer);
   myCapacity = capacity;
 }
 
 int Text::capacityAfterCharAppends(int capacity, int length) {
-  long long grown = capacity;
+  std::int64_t grown = capacity;
   while (grown <= length) grown = 2 * grown + 2;
   // Past the range of an int the last step stops at the largest capacity;
   // length <= kMaxLength keeps that enough for the text and its zero.
@@ -104,13 +119,8 @@ const Text& Text::operator+=(const Text& str) {
   return *this;
 }
 
-const Text& Text::operator+=(char ch) {
-  const int newLength = checkedNewLength(myLength, 1);
-  if (newLength >= myCapacity) reallocate(capacityAfterCharAppends(myCapacity, newLength));
-  myCstring[myLength] = ch;
-  myLength = newLength;
-  myCstring[myLength] = '\0';
-  return *this;
+void Text::growForOneMore() {
+  reallocate(capacityAfterCharAppends(myCapacity, checkedNewLength(myLength, 1)));
 }
 
 void Text::storeRead(const char* s, int n) {
@@ -129,9 +139,7 @@ void Text::truncate(int n) {
   myCstring[n] = '\0';
 }
 
-bool operator==(const Text& lhs, const Text& rhs) {
-  return std::strcmp(lhs.c_str(), rhs.c_str()) == 0;
-}
+bool operator==(const Text& lhs, const Text& rhs) { return std::strcmp(lhs.c_str(), rhs.c_str()) == 0; }
 
 bool operator!=(const Text& lhs, const Text& rhs) { return !(lhs == rhs); }
 
@@ -151,13 +159,26 @@ class GetArea : public std::streambuf {
   static void consume(std::streambuf* sb, int n) { (sb->*&GetArea::gbump)(n); }
 };
 
-bool isWhiteSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool isLineFeed(int c) { return c == '\n'; }
-bool isNotWhiteSpace(int c) { return !isWhiteSpace(c); }
+bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The stops of the readers: each returns the first character of [p, e) that
+// ends the run being read, or e when none does.
+const char* findWhiteSpace(const char* p, const char* e) {
+  while (p != e && !isWhiteSpace(*p)) ++p;
+  return p;
+}
+const char* findNonWhiteSpace(const char* p, const char* e) {
+  while (p != e && isWhiteSpace(*p)) ++p;
+  return p;
+}
+const char* findLineFeed(const char* p, const char* e) {
+  const void* lineFeed = std::memchr(p, '\n', static_cast<std::size_t>(e - p));
+  return lineFeed != nullptr ? static_cast<const char*>(lineFeed) : e;
+}
 
 }  // namespace
 
-int Text::copyUntil(std::streambuf* sb, Text* out, bool (*isStop)(int)) {
+int Text::copyUntil(std::streambuf* sb, Text* out, const char* (*findStop)(const char*, const char*)) {
   for (;;) {
     const char* p = GetArea::begin(sb);
     const char* e = GetArea::end(sb);
@@ -166,14 +187,13 @@ int Text::copyUntil(std::streambuf* sb, Text* out, bool (*isStop)(int)) {
       if (c == std::char_traits<char>::eof()) return c;
       if (GetArea::begin(sb) != GetArea::end(sb)) continue;
       // An unbuffered stream: one character at a time.
-      if (isStop(c)) return c;
       const char ch = static_cast<char>(c);
+      if (findStop(&ch, &ch + 1) == &ch) return c;
       if (out != nullptr) out->storeRead(&ch, 1);
       sb->sbumpc();
       continue;
     }
-    const char* stop = p;
-    while (stop != e && !isStop(static_cast<unsigned char>(*stop))) ++stop;
+    const char* stop = findStop(p, e);
     const int n = static_cast<int>(stop - p);
     if (out != nullptr) out->storeRead(p, n);
     GetArea::consume(sb, n);
@@ -202,7 +222,8 @@ static std::istream& readGuarded(std::istream& is, Text& str, Read read) {
 std::istream& operator>>(std::istream& is, Text& str) {
   return readGuarded(is, str, [&str](std::streambuf* sb) {
     const int eof = std::char_traits<char>::eof();
-    if (Text::copyUntil(sb, nullptr, isNotWhiteSpace) == eof || Text::copyUntil(sb, &str, isWhiteSpace) == eof) {
+    if (Text::copyUntil(sb, nullptr, findNonWhiteSpace) == eof ||
+        Text::copyUntil(sb, &str, findWhiteSpace) == eof) {
       return std::ios::eofbit | std::ios::failbit;
     }
     return std::ios::goodbit;  // the white space after the word stays in the stream
@@ -211,7 +232,7 @@ std::istream& operator>>(std::istream& is, Text& str) {
 
 std::istream& getline(std::istream& is, Text& str) {
   return readGuarded(is, str, [&str](std::streambuf* sb) {
-    if (Text::copyUntil(sb, &str, isLineFeed) == std::char_traits<char>::eof()) {
+    if (Text::copyUntil(sb, &str, findLineFeed) == std::char_traits<char>::eof()) {
       return std::ios::eofbit | std::ios::failbit;
     }
     sb->sbumpc();  // the line feed

@@ -27,9 +27,12 @@ class Text {
   Text(const Text& str);
   ~Text();
 
+  // Assignment returns a const reference: the class's given interface.
+  // NOLINTBEGIN(misc-unconventional-assign-operator)
   const Text& operator=(const Text& rhs);
   const Text& operator=(const char* s);  // REQUIRES: s != nullptr
   const Text& operator=(char ch);
+  // NOLINTEND(misc-unconventional-assign-operator)
 
   int length() const { return myLength; }
   const char* c_str() const { return myCstring; }
@@ -42,7 +45,13 @@ class Text {
   // Throws std::length_error when the result would hold more than kMaxLength
   // characters.
   const Text& operator+=(const Text& str);
-  const Text& operator+=(char ch);
+  const Text& operator+=(char ch) {
+    // Inline: appending one character is the inner loop of building a text.
+    if (myLength + 1 >= myCapacity) growForOneMore();
+    myCstring[myLength] = ch;
+    myCstring[++myLength] = '\0';
+    return *this;
+  }
 
   // Drops the characters from position n on, keeping the buffer.
   // REQUIRES: 0 <= n <= length()
@@ -61,9 +70,16 @@ class Text {
   friend std::istream& getline(std::istream& is, Text& str);
 
   // Moves characters from `sb` into `out` (none are stored when it is null)
-  // until `isStop` holds for one, which is left unread. Returns that
-  // character, or EOF at the end of input.
-  static int copyUntil(std::streambuf* sb, Text* out, bool (*isStop)(int));
+  // up to the first one that `findStop` stops at, which is left unread.
+  // `findStop` returns the first stop in [begin, end), or end when there is
+  // none; it is called once a block. Returns the stop character, or EOF at
+  // the end of input.
+  static int copyUntil(std::streambuf* sb, Text* out,
+                       const char* (*findStop)(const char* begin, const char* end));
+
+  // Makes room for one more character by the one-character growth rule.
+  // Throws std::length_error when the text already holds kMaxLength.
+  void growForOneMore();
 
   // Appends characters read from a stream: a block at a time, but growing to
   // the capacity that appending them one at a time would give. Characters
@@ -71,11 +87,13 @@ class Text {
   void storeRead(const char* s, int n);
 
   // Replaces the buffer by one of `capacity` bytes holding the current text.
+  // REQUIRES: capacity > length(). Throws std::bad_alloc, leaving the text
+  // as it was, when the memory is not there.
   void reallocate(int capacity);
 
   int myLength;     // characters in the text, the terminating zero not counted
   int myCapacity;   // bytes in myCstring, the terminating zero included
-  char* myCstring;  // heap buffer, zero at position myLength
+  char* myCstring;  // buffer from malloc, zero at position myLength
 };
 
 bool operator==(const Text& lhs, const Text& rhs);

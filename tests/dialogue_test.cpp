@@ -18,7 +18,8 @@ const std::string kPrompt = "Command>";
 const std::string kSortPrompt = "Command\\sort>";
 const std::string kSorry = "Sorry, I couldn't understand that.\n";
 const std::string kHelp =
-    "Commands available:\nload\tsave\toutput/show/display/ls\tautosort\texit/quit/close\tabout\t?/cmd/help/man\n";
+    "Commands "
+    "available:\nload\tsave\toutput/show/display/ls\tautosort\texit/quit/close\tabout\t?/cmd/help/man\n";
 const std::string kSortHelp =
     "Commands available:\noutput/show/display/ls\texit/quit/close/done\t?/help/cmd/man\tswap/switch\n";
 const std::string kLoadQuestion =
@@ -143,9 +144,8 @@ TEST_F(Dialogue, EndOfInputEndsOnANewLine) {
 // Loading
 
 TEST_F(Dialogue, LoadAsksUntilAnsweredAndNoLeavesTheRoster) {
-  expectSession("load\nok\nno\nshow\nexit\n",
-                kStart + kPrompt + kLoadQuestion + "Error: Invalid\n" + kLoadQuestion + kPrompt + sampleTable() +
-                    kPrompt);
+  expectSession("load\nok\nno\nshow\nexit\n", kStart + kPrompt + kLoadQuestion + "Error: Invalid\n" +
+                                                  kLoadQuestion + kPrompt + sampleTable() + kPrompt);
 }
 
 TEST_F(Dialogue, LoadReplies) {
@@ -155,15 +155,11 @@ TEST_F(Dialogue, LoadReplies) {
     const char* replies;
     std::string output;
   } cases[] = {
-      {"y\n", loaded},
-      {"Y\n", loaded},
-      {"yes\n", loaded},
-      {"  \t y\n", loaded},
+      {"y\n", loaded},         {"Y\n", loaded},
+      {"yes\n", loaded},       {"  \t y\n", loaded},
       {"\n\n  \ny\n", loaded},  // empty reply lines are passed over without a new question
-      {"n\n", kLoadQuestion},
-      {"N\n", kLoadQuestion},
-      {"no\n", kLoadQuestion},
-      {"x\nmaybe\n1\nn\n", refused + refused + refused + kLoadQuestion},
+      {"n\n", kLoadQuestion},  {"N\n", kLoadQuestion},
+      {"no\n", kLoadQuestion}, {"x\nmaybe\n1\nn\n", refused + refused + refused + kLoadQuestion},
       {"ny\n", kLoadQuestion},  // only the first character counts
   };
   for (const auto& c : cases) {
@@ -219,8 +215,8 @@ TEST_F(Dialogue, EmptyDataFileShowsBlankRows) {
   const RunResult r = run("show\nexit\n");
   std::string rows;
   for (int x = 0; x < 42; ++x) rows += "    \n";  // two empty names in columns of width 2
-  EXPECT_EQ("Loading...\nWarning: in.txt is incomplete or damaged from record 1 on.\nData Loaded.\n" + kPrompt +
-                rows + kPrompt,
+  EXPECT_EQ("Loading...\nWarning: in.txt is incomplete or damaged from record 1 on.\nData Loaded.\n" +
+                kPrompt + rows + kPrompt,
             r.out);
 }
 
@@ -249,8 +245,9 @@ TEST_F(Dialogue, AutosortIsSilentAndOrdersByAverage) {
 TEST_F(Dialogue, WholeExchangeWithARefusedNumber) {
   const std::string after = exchanged(sampleTable(), 3, 7);
   expectSession("sort\nswap\n0\n3\n7\nshow\nexit\nshow\nexit\n",
-                kStart + kPrompt + kSortPrompt + numbered(sampleTable()) + kFirst + "Error: Invalid!\n" + kFirst +
-                    kSecond + kSortPrompt + numbered(after) + kSortPrompt + kPrompt + after + kPrompt);
+                kStart + kPrompt + kSortPrompt + numbered(sampleTable()) + kFirst + "Error: Invalid!\n" +
+                    kFirst + kSecond + kSortPrompt + numbered(after) + kSortPrompt + kPrompt + after +
+                    kPrompt);
 }
 
 TEST_F(Dialogue, NumberPrompts) {
@@ -264,11 +261,11 @@ TEST_F(Dialogue, NumberPrompts) {
       {"1\n42\n", kFirst + kSecond, 1, 42},
       {"43\n-1\n0\n2\n2\n", kFirst + bad + kFirst + bad + kFirst + bad + kFirst + kSecond, 2, 2},
       {"5\n43\n-2147483648\n9\n", kFirst + kSecond + bad + kSecond + bad + kSecond, 5, 9},
-      {"5 7\n9\n", kFirst + kSecond, 5, 9},                  // the rest of the line is discarded
-      {"12abc\n\n \n13\n", kFirst + kSecond, 12, 13},         // empty lines are passed over
-      {"abc\n2\n2\n", kFirst + bad + kFirst + kSecond, 2, 2},  // not a number
+      {"5 7\n9\n", kFirst + kSecond, 5, 9},                             // the rest of the line is discarded
+      {"12abc\n\n \n13\n", kFirst + kSecond, 12, 13},                   // empty lines are passed over
+      {"abc\n2\n2\n", kFirst + bad + kFirst + kSecond, 2, 2},           // not a number
       {"2\n99999999999\n3\n", kFirst + kSecond + bad + kSecond, 2, 3},  // beyond an int
-      {"2" + a100 + "7\n", kFirst + kSecond, 2, 7},           // only 100 characters are discarded
+      {"2" + a100 + "7\n", kFirst + kSecond, 2, 7},                     // only 100 characters are discarded
       {"3\n3\n", kFirst + kSecond, 3, 3},
   };
   for (const auto& c : cases) {
@@ -337,7 +334,8 @@ TEST_F(Dialogue, EndOfInputInTheSubShellExchangesNothing) {
 // Saving
 
 TEST_F(Dialogue, SaveToTheDefaultFile) {
-  expectSession("save\ny\nexit\n", kStart + kPrompt + "Saving...\n" + kSaveQuestion + "Save complete.\n" + kPrompt);
+  expectSession("save\ny\nexit\n",
+                kStart + kPrompt + "Saving...\n" + kSaveQuestion + "Save complete.\n" + kPrompt);
   EXPECT_EQ(sampleTable(), dir.read(kTableFile));
   EXPECT_EQ(sampleData(), dir.read("in.txt"));
   EXPECT_EQ("President Rankings.txt\nin.txt\n", dir.listing());
@@ -374,9 +372,9 @@ TEST_F(Dialogue, SavingTwiceWritesTheSameFiles) {
                 kStart + kPrompt + kPrompt + "Saving...\n" + kSaveQuestion + "Save complete.\n" + kPrompt);
   const std::string table = dir.read(kTableFile), data = dir.read("in.txt");
   EXPECT_NE(sampleData(), data);
-  expectSession("save\ny\nsave\ny\nexit\n", kStart + kPrompt + "Saving...\n" + kSaveQuestion + "Save complete.\n" +
-                                                kPrompt + "Saving...\n" + kSaveQuestion + "Save complete.\n" +
-                                                kPrompt);
+  expectSession("save\ny\nsave\ny\nexit\n", kStart + kPrompt + "Saving...\n" + kSaveQuestion +
+                                                "Save complete.\n" + kPrompt + "Saving...\n" + kSaveQuestion +
+                                                "Save complete.\n" + kPrompt);
   EXPECT_EQ(table, dir.read(kTableFile));
   EXPECT_EQ(data, dir.read("in.txt"));
 }
@@ -394,8 +392,9 @@ TEST_F(Dialogue, SaveUnderATypedName) {
 }
 
 TEST_F(Dialogue, TableFileNamedLikeTheDataFileEndsWithTheData) {
-  expectSession("autosort\nsave\nn\nin.txt\nexit\n", kStart + kPrompt + kPrompt + "Saving...\n" + kSaveQuestion +
-                                                         "Input file name: Save complete.\n" + kPrompt);
+  expectSession("autosort\nsave\nn\nin.txt\nexit\n", kStart + kPrompt + kPrompt + "Saving...\n" +
+                                                         kSaveQuestion + "Input file name: Save complete.\n" +
+                                                         kPrompt);
   EXPECT_EQ("in.txt\n", dir.listing());
   const std::string data = dir.read("in.txt");
   EXPECT_EQ(42u, lines(data).size());
@@ -419,7 +418,7 @@ TEST_F(Dialogue, SaveKeepsThePermissionsOfTheDataFile) {
   ASSERT_EQ(0, ::chmod(dir.file("in.txt").c_str(), 0604));
   expectSession("autosort\nsave\ny\nexit\n",
                 kStart + kPrompt + kPrompt + "Saving...\n" + kSaveQuestion + "Save complete.\n" + kPrompt);
-  struct stat st;
+  struct stat st {};
   ASSERT_EQ(0, ::stat(dir.file("in.txt").c_str(), &st));
   EXPECT_EQ(0604u, st.st_mode & 07777);
 }
@@ -427,7 +426,8 @@ TEST_F(Dialogue, SaveKeepsThePermissionsOfTheDataFile) {
 TEST_F(Dialogue, TableFileThatCannotBeWrittenIsReportedAndTheDataStillSaved) {
   expectSession("autosort\nsave\nn\nnowhere/table.txt\nload\nexit\n",
                 kStart + kPrompt + kPrompt + "Saving...\n" + kSaveQuestion +
-                    "Input file name: Error: Could not write nowhere/table.txt\n" + kPrompt + kStart + kPrompt);
+                    "Input file name: Error: Could not write nowhere/table.txt\n" + kPrompt + kStart +
+                    kPrompt);
   EXPECT_EQ("Abraham Lincoln 3 1 1 1 \n", lines(dir.read("in.txt"))[0]);
   EXPECT_EQ("in.txt\n", dir.listing());
 }
@@ -451,8 +451,9 @@ TEST_F(Dialogue, DataFileThatCannotBeWrittenIsReported) {
   ScratchDir odd;
   ASSERT_EQ(0, ::mkdir(odd.file("in.txt").c_str(), 0755));
   const RunResult r = runProgram(odd, "save\ny\nload\nn\nexit\n");
-  EXPECT_EQ("Loading...\nWarning: in.txt is incomplete or damaged from record 1 on.\nData Loaded.\n" + kPrompt +
-                "Saving...\n" + kSaveQuestion + "Error: Could not write in.txt\n" + kPrompt + kLoadQuestion + kPrompt,
+  EXPECT_EQ("Loading...\nWarning: in.txt is incomplete or damaged from record 1 on.\nData Loaded.\n" +
+                kPrompt + "Saving...\n" + kSaveQuestion + "Error: Could not write in.txt\n" + kPrompt +
+                kLoadQuestion + kPrompt,
             r.out);
   EXPECT_EQ(0, r.status);
   EXPECT_EQ("President Rankings.txt\nin.txt\n", odd.listing());

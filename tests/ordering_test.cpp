@@ -95,7 +95,8 @@ TEST_F(AutoSortTest, WholeRecordsMove) {
 TEST_F(AutoSortTest, NothingMovesWhenNoRecordHasScores) {
   for (int x = 0; x < kRosterSize; ++x) prez[x] = record(("N" + std::to_string(x)).c_str(), {});
   autoSort();
-  for (int x = 0; x < kRosterSize; ++x) EXPECT_EQ("N" + std::to_string(x), std::string(prez[x].lname.c_str()));
+  for (int x = 0; x < kRosterSize; ++x)
+    EXPECT_EQ("N" + std::to_string(x), std::string(prez[x].lname.c_str()));
 }
 
 TEST_F(AutoSortTest, ReversedTableEndsAscending) {

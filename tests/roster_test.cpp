@@ -137,11 +137,11 @@ TEST_F(RosterTest, FirstDamagedRecordIsReported) {
   } cases[] = {
       {"", 1},
       {records(40), 41},
-      {records(41) + "F42 L42 2 7", 42},                 // a score missing at the very end
-      {records(41) + "F42", 42},                         //
+      {records(41) + "F42 L42 2 7", 42},                      // a score missing at the very end
+      {records(41) + "F42", 42},                              //
       {records(2) + "Two Words Last 1 5 " + records(39), 3},  // a count that is not a number
-      {records(5) + "F6 L6 1 x " + records(36), 6},      // a score that is not a number
-      {records(7) + "F8 L8 4 1 2 3 4 " + records(34), 8},    // counts the record cannot hold
+      {records(5) + "F6 L6 1 x " + records(36), 6},           // a score that is not a number
+      {records(7) + "F8 L8 4 1 2 3 4 " + records(34), 8},     // counts the record cannot hold
       {records(7) + "F8 L8 -1 " + records(34), 8},
       {records(7) + "F8 L8 2147483647 1 " + records(34), 8},
       {records(7) + "F8 L8 99999999999 1 " + records(34), 8},
@@ -267,7 +267,7 @@ TEST(WriteFileAtomically, ReplacesTheFileAndKeepsItsMode) {
   ASSERT_EQ(0, ::chmod(dir.file("in.txt").c_str(), 0640));
   ASSERT_TRUE(writeFileAtomically(dir.file("in.txt"), "new data\n"));
   EXPECT_EQ("new data\n", dir.read("in.txt"));
-  struct stat st;
+  struct stat st {};
   ASSERT_EQ(0, ::stat(dir.file("in.txt").c_str(), &st));
   EXPECT_EQ(0640u, st.st_mode & 07777);
   EXPECT_EQ("in.txt\n", dir.listing());  // no temporary file left

@@ -3,7 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill() is POSIX, declared here
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,7 +21,7 @@
 ScratchDir::ScratchDir() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quorvel-test-XXXXXX";
-  if (::mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
 
@@ -31,7 +31,7 @@ static void removeTree(const std::string& path) {
       const std::string name = e->d_name;
       if (name == "." || name == "..") continue;
       const std::string child = path + "/" + name;
-      struct stat st;
+      struct stat st {};
       if (::lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         removeTree(child);
       } else {
@@ -62,7 +62,7 @@ static std::string readWhole(const std::string& path) {
 std::string ScratchDir::read(const std::string& name) const { return readWhole(file(name)); }
 
 bool ScratchDir::exists(const std::string& name) const {
-  struct stat st;
+  struct stat st {};
   return ::lstat(file(name).c_str(), &st) == 0;
 }
 
@@ -104,9 +104,11 @@ RunResult runProgram(const ScratchDir& dir, const std::string& input, const RunO
     ::close(outPipe[0]);
     ::close(errPipe[0]);
     if (options.fileSizeLimit >= 0) {
-      const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-      ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+      const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
+                         static_cast<rlim_t>(options.fileSizeLimit)};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+      // A write past the limit then fails with EFBIG.
+      if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) ::_exit(126);
     }
     const char* wrapper = std::getenv("QUORVEL_WRAPPER");
     if (wrapper != nullptr && *wrapper != '\0') {
@@ -120,12 +122,16 @@ RunResult runProgram(const ScratchDir& dir, const std::string& input, const RunO
   }
   ::close(outPipe[1]);
   ::close(errPipe[1]);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  // A wrapping tool such as valgrind makes the program many times slower.
+  const char* wrapped = std::getenv("QUORVEL_WRAPPER");
+  const int timeout = options.timeoutSeconds * (wrapped != nullptr && *wrapped != '\0' ? 10 : 1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
   while (open > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       ::kill(pid, SIGKILL);
       result.timedOut = true;

@@ -4,6 +4,7 @@
 #ifndef QUORVEL_TESTS_RUN_PROGRAM_H_
 #define QUORVEL_TESTS_RUN_PROGRAM_H_
 
+#include <cstdint>
 #include <string>
 
 // A fresh temporary folder, removed with everything in it on destruction.
@@ -28,14 +29,14 @@ class ScratchDir {
 };
 
 struct RunResult {
-  std::string out;     // standard output
-  std::string err;     // standard error
-  int status = -1;     // exit status, or 128 + signal number
+  std::string out;  // standard output
+  std::string err;  // standard error
+  int status = -1;  // exit status, or 128 + signal number
   bool timedOut = false;
 };
 
 struct RunOptions {
-  long long fileSizeLimit = -1;  // RLIMIT_FSIZE for the child, -1 for none
+  std::int64_t fileSizeLimit = -1;  // RLIMIT_FSIZE for the child, -1 for none
   int timeoutSeconds = 60;
 };
 

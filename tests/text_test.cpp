@@ -24,7 +24,8 @@ TEST(TextCapacity, OneCharacterAppendsFollowTheDoublingSequence) {
   for (int n = 1; n <= 200; ++n) {
     const int before = t.capacity();
     t += 'x';
-    if (t.capacity() != before) reallocatedAt += std::to_string(n) + "->" + std::to_string(t.capacity()) + " ";
+    if (t.capacity() != before)
+      reallocatedAt += std::to_string(n) + "->" + std::to_string(t.capacity()) + " ";
     ASSERT_GE(t.capacity(), t.length() + 1);
   }
   EXPECT_EQ("1->4 4->10 10->22 22->46 46->94 94->190 190->382 ", reallocatedAt);
@@ -210,7 +211,8 @@ TEST(TextRead, LinesKeepBlanksAndCarriageReturns) {
 }
 
 TEST(TextRead, OnlyTheSixWhiteSpaceCharactersSeparateWords) {
-  const std::string input = std::string("a\vb\fc\rd\te f\n") + "\x80\xff\xa0" + std::string(1, '\0') + "z end";
+  const std::string input =
+      std::string("a\vb\fc\rd\te f\n") + "\x80\xff\xa0" + std::string(1, '\0') + "z end";
   std::istringstream in(input);
   std::string words;
   Text w;
@@ -265,8 +267,12 @@ class OneAtATime : public std::streambuf {
   explicit OneAtATime(std::string s) : s_(std::move(s)) {}
 
  protected:
-  int_type underflow() override { return pos_ < s_.size() ? traits_type::to_int_type(s_[pos_]) : traits_type::eof(); }
-  int_type uflow() override { return pos_ < s_.size() ? traits_type::to_int_type(s_[pos_++]) : traits_type::eof(); }
+  int_type underflow() override {
+    return pos_ < s_.size() ? traits_type::to_int_type(s_[pos_]) : traits_type::eof();
+  }
+  int_type uflow() override {
+    return pos_ < s_.size() ? traits_type::to_int_type(s_[pos_++]) : traits_type::eof();
+  }
 
  private:
   std::string s_;
