@@ -55,9 +55,17 @@ int readRoster(std::istream& in) {
   return firstDamaged;
 }
 
+// A name is written whole, zero bytes included, unlike `<<`, which stops at
+// the first: a name that starts with a zero byte would otherwise be written as
+// nothing, and every later field of the file would shift.
+static void writeName(std::ostream& out, const Text& name) { out.write(name.c_str(), name.length()); }
+
 void writeRoster(std::ostream& out) {
   for (const President& p : prez) {
-    out << p.fname << ' ' << p.lname << ' ' << p.num << ' ';
+    writeName(out, p.fname);
+    out << ' ';
+    writeName(out, p.lname);
+    out << ' ' << p.num << ' ';
     for (int s = 0; s < p.num; ++s) out << p.score[s] << ' ';
     out << std::endl;
   }
@@ -133,13 +141,13 @@ bool writeFileAtomically(const std::string& path, const std::string& data) {
   const std::string dir = directoryOf(path);
   // A name of fixed length, so that a long target name cannot make it too long.
   std::string tmp = dir + "/.quorvel-XXXXXX";
-  const int fd = ::mkstemp(&tmp[0]);
+  const int fd = ::mkstemp(tmp.data());
   if (fd < 0) return false;
 
   // mkstemp makes the file private; give it the target's mode, or the mode a
   // newly created file would have.
-  struct stat old;
-  mode_t mode;
+  struct stat old {};
+  mode_t mode = 0;
   if (::stat(path.c_str(), &old) == 0) {
     mode = old.st_mode & 07777;
   } else {
@@ -160,7 +168,8 @@ bool writeFileAtomically(const std::string& path, const std::string& data) {
 
 // Whether `path` names the same existing file as the data file.
 static bool isDataFile(const Text& path) {
-  struct stat a, b;
+  struct stat a {};
+  struct stat b {};
   return ::stat(path.c_str(), &a) == 0 && ::stat(kDataFile, &b) == 0 && a.st_dev == b.st_dev &&
          a.st_ino == b.st_ino;
 }

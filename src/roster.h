@@ -42,7 +42,8 @@ int max(int type);
 // position (1 to 42) of the first record that was not.
 int readRoster(std::istream& in);
 
-// Writes prez in the data file format.
+// Writes prez in the data file format. Names are written with every byte they
+// hold, so that whatever readRoster read in full reads back the same.
 void writeRoster(std::ostream& out);
 
 // Loads "in.txt" into prez, clears isSaved and sets the column widths, with

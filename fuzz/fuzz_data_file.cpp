@@ -1,0 +1,119 @@
+// Fuzzes the data file: any bytes are read as "in.txt" with readRoster, then
+// the table is printed as the load and the show command would print it. The
+// table must keep counts within 0 to 3 and unused scores at 0, every row must
+// be exactly the row that printf's field widths give (names shown up to their
+// first zero byte), and a file that read in full must come back the same,
+// byte for byte in its names, after writeRoster and readRoster.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "roster.h"
+
+namespace {
+
+[[noreturn]] void fail(const char* what, int record = -1) {
+  std::fprintf(stderr, "fuzz_data_file: %s (record %d)\n", what, record + 1);
+  std::abort();
+}
+
+// What a record holds, every byte of its names included.
+struct Seen {
+  std::string fname, lname;
+  int num;
+  int score[3];
+};
+
+Seen seen(const President& p) {
+  return {std::string(p.fname.c_str(), static_cast<std::size_t>(p.fname.length())),
+          std::string(p.lname.c_str(), static_cast<std::size_t>(p.lname.length())),
+          p.num,
+          {p.score[0], p.score[1], p.score[2]}};
+}
+
+bool operator==(const Seen& a, const Seen& b) {
+  return a.fname == b.fname && a.lname == b.lname && a.num == b.num && a.score[0] == b.score[0] &&
+         a.score[1] == b.score[1] && a.score[2] == b.score[2];
+}
+
+void checkRecords() {
+  for (int x = 0; x < kRosterSize; ++x) {
+    const President& p = prez[x];
+    if (p.num < 0 || p.num > 3) fail("count outside 0 to 3", x);
+    for (int s = p.num; s < 3; ++s) {
+      if (p.score[s] != 0) fail("an unused score is not 0", x);
+    }
+  }
+}
+
+std::string padded(const char* s, int width) {
+  const int n = static_cast<int>(std::strlen(s));
+  return std::string(n < width ? width - n : 0, ' ') + s;
+}
+
+void checkTable(bool positions) {
+  sortMode = positions;
+  std::ostringstream out;
+  output(out, 0, kRosterSize);
+  sortMode = false;
+  std::string want;
+  for (int x = 0; x < kRosterSize; ++x) {
+    const President& p = prez[x];
+    char number[16];
+    if (positions) {
+      std::snprintf(number, sizeof number, "%4d", x + 1);
+      want += number;
+    }
+    want += padded(p.lname.c_str(), manip1) + padded(p.fname.c_str(), manip2);
+    for (int s = 0; s < p.num; ++s) {
+      std::snprintf(number, sizeof number, "%3d", p.score[s]);
+      want += number;
+    }
+    want += '\n';
+  }
+  if (out.str() != want) fail("the table is not as its field widths give");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  for (President& p : prez) p = President();  // as at program start
+  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+  const int firstDamaged = readRoster(in);
+  if (firstDamaged < 0 || firstDamaged > kRosterSize) fail("readRoster's result is not a record position");
+  checkRecords();
+
+  manip1 = max(1);
+  manip2 = max(2);
+  int longestFirst = 0, longestLast = 0;
+  for (const President& p : prez) {
+    if (p.fname.length() > longestFirst) longestFirst = p.fname.length();
+    if (p.lname.length() > longestLast) longestLast = p.lname.length();
+  }
+  if (manip1 != longestFirst + 2 || manip2 != longestLast + 2) fail("column widths");
+  checkTable(false);
+  checkTable(true);
+
+  if (firstDamaged != 0) return 0;
+  // Read in full: the file must read back exactly, zero bytes in names too.
+  Seen before[kRosterSize];
+  for (int x = 0; x < kRosterSize; ++x) {
+    before[x] = seen(prez[x]);
+    if (prez[x].fname.length() == 0 || prez[x].lname.length() == 0) fail("a name read in full is empty", x);
+  }
+  std::ostringstream saved;
+  writeRoster(saved);
+  for (President& p : prez) p = President();
+  std::istringstream back(saved.str());
+  if (readRoster(back) != 0) fail("a saved table does not read back in full");
+  for (int x = 0; x < kRosterSize; ++x) {
+    if (!(seen(prez[x]) == before[x])) fail("a saved table reads back different", x);
+  }
+  std::ostringstream again;
+  writeRoster(again);
+  if (again.str() != saved.str()) fail("saving the table read back gives another file");
+  return 0;
+}
