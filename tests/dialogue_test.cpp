@@ -8,66 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "dialogue_texts.h"
 #include "line_editor.h"
 #include "run_program.h"
 
 namespace {
-
-const std::string kStart = "Loading...\nData Loaded.\n";
-const std::string kPrompt = "Command>";
-const std::string kSortPrompt = "Command\\sort>";
-const std::string kSorry = "Sorry, I couldn't understand that.\n";
-const std::string kHelp =
-    "Commands "
-    "available:\nload\tsave\toutput/show/display/ls\tautosort\texit/quit/close\tabout\t?/cmd/help/man\n";
-const std::string kSortHelp =
-    "Commands available:\noutput/show/display/ls\texit/quit/close/done\t?/help/cmd/man\tswap/switch\n";
-const std::string kLoadQuestion =
-    "WARNING!  President ranking has not been saved!\nAre you sure you want to load (y/n)? ";
-const std::string kSaveQuestion = "Save to default file (y/n)? ";
-const std::string kFirst = "President #1's Number: ";
-const std::string kSecond = "President #2's Number: ";
-const std::string kTableFile = "President Rankings.txt";
-const std::string kAbout =
-    "Quorvel v. 1.0\nKeeps a ranking of 42 presidents, by hand or by average score.\n"
-    "Written by the quorvel developers; free software under the MIT licence.\n";
-
-std::vector<std::string> lines(const std::string& s) {
-  std::vector<std::string> all;
-  std::istringstream in(s);
-  for (std::string line; std::getline(in, line);) all.push_back(line + "\n");
-  return all;
-}
-
-std::string join(const std::vector<std::string>& rows) {
-  std::string s;
-  for (const std::string& r : rows) s += r;
-  return s;
-}
-
-// The sample ranking's table, checked by hand once and kept as a file.
-std::string sampleTable() { return sourceFile("tests/golden/sample_table.txt"); }
-
-// The same table as the sub-shell shows it: each row after its position.
-std::string numbered(const std::string& table) {
-  std::string s;
-  int position = 0;
-  for (const std::string& row : lines(table)) {
-    const std::string number = std::to_string(++position);
-    s += std::string(4 - number.size(), ' ') + number + row;
-  }
-  return s;
-}
-
-// `table` with the rows at positions a and b (from 1) exchanged.
-std::string exchanged(const std::string& table, int a, int b) {
-  std::vector<std::string> rows = lines(table);
-  std::swap(rows[a - 1], rows[b - 1]);
-  return join(rows);
-}
-
-// The sample data with records exchanged the same way.
-std::string exchangedData(int a, int b) { return exchanged(sampleData(), a, b); }
 
 class Dialogue : public testing::Test {
  protected:
@@ -362,7 +307,7 @@ TEST_F(Dialogue, SaveKeepsTheOrderForTheNextStart) {
   expectSession("sort\nswap\n1\n16\nexit\nsave\ny\nexit\n",
                 kStart + kPrompt + kSortPrompt + numbered(sampleTable()) + kFirst + kSecond + kSortPrompt +
                     kPrompt + "Saving...\n" + kSaveQuestion + "Save complete.\n" + kPrompt);
-  EXPECT_EQ(exchangedData(1, 16), dir.read("in.txt"));
+  EXPECT_EQ(exchanged(sampleData(), 1, 16), dir.read("in.txt"));
   EXPECT_EQ(sortedTable, dir.read(kTableFile));
   expectSession("show\nexit\n", kStart + kPrompt + sortedTable + kPrompt);
 }

@@ -9,49 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "dialogue_texts.h"
 #include "roster.h"
 #include "run_program.h"
 
 namespace {
 
-const std::string kStart = "Loading...\nData Loaded.\n";
-const std::string kPrompt = "Command>";
-const std::string kSortPrompt = "Command\\sort>";
-const std::string kSorry = "Sorry, I couldn't understand that.\n";
-const std::string kLoadQuestion =
-    "WARNING!  President ranking has not been saved!\nAre you sure you want to load (y/n)? ";
-const std::string kSaveQuestion = "Save to default file (y/n)? ";
-const std::string kFileName = "Input file name: ";
-const std::string kFirst = "President #1's Number: ";
-const std::string kSecond = "President #2's Number: ";
-const std::string kRefused = "Error: Invalid!\n";
-const std::string kSaved = "Save complete.\n";
 const std::size_t kFiftyMegabytes = 50u << 20;
-
-std::vector<std::string> lines(const std::string& s) {
-  std::vector<std::string> all;
-  std::istringstream in(s);
-  for (std::string line; std::getline(in, line);) all.push_back(line + "\n");
-  return all;
-}
-
-std::string join(const std::vector<std::string>& rows) {
-  std::string s;
-  for (const std::string& r : rows) s += r;
-  return s;
-}
-
-std::string sampleTable() { return sourceFile("tests/golden/sample_table.txt"); }
-
-std::string numbered(const std::string& table) {
-  std::string s;
-  int position = 0;
-  for (const std::string& row : lines(table)) {
-    const std::string number = std::to_string(++position);
-    s += std::string(4 - number.size(), ' ') + number + row;
-  }
-  return s;
-}
 
 // The sample data with line `n` (from 1) replaced.
 std::string sampleDataWith(int n, const std::string& record) {
@@ -106,10 +70,7 @@ class HostileInput : public testing::Test {
 TEST_F(HostileInput, FiftyMegabyteLines) {
   const std::string letters(kFiftyMegabytes, 'x'), digits(kFiftyMegabytes, '9');
   const std::string table = sampleTable(), data = sampleData();
-  // The exchange of positions 3 and 7, as the data file records it.
-  std::vector<std::string> records = lines(data);
-  std::swap(records[2], records[6]);
-  const std::string exchanged = join(records);
+  const std::string swappedData = exchanged(data, 3, 7);  // as the data file records it
   const struct {
     std::string input, output, data;
   } cases[] = {
@@ -123,7 +84,7 @@ TEST_F(HostileInput, FiftyMegabyteLines) {
       {"sort\nswap\n" + digits + "\n3\n7\ndone\nsave\ny\nexit\n",
        kStart + kPrompt + kSortPrompt + numbered(table) + kFirst + kRefused + kFirst + kSecond + kSortPrompt +
            kPrompt + "Saving...\n" + kSaveQuestion + kSaved + kPrompt,
-       exchanged},
+       swappedData},
       // A name no file system takes: the table is not written, the data is.
       {"save\nn\n" + letters + "\nexit\n",
        kStart + kPrompt + "Saving...\n" + kSaveQuestion + kFileName + "Error: Could not write " + letters +

@@ -49,15 +49,24 @@ std::string records(int n, const char* separator = "\n") {
 
 std::string name(const Text& t) { return t.c_str(); }
 
+// The record of the examples: Mara Quell, ranked 4, 2 and 19.
+President maraQuell() {
+  President p;
+  p.fname = "Mara";
+  p.lname = "Quell";
+  p.num = 3;
+  p.score[0] = 4;
+  p.score[1] = 2;
+  p.score[2] = 19;
+  return p;
+}
+
 // ---------------------------------------------------------------------------
 // The record and the column widths
 
 TEST_F(RosterTest, RecordCopiesAreDeepAndComplete) {
-  President a;
-  a.lname = "Quell";
-  a.fname = "Mara";
+  President a = maraQuell();
   a.num = 1;
-  a.score[0] = 4;
   a.score[1] = 7;  // not in use, copied all the same
   a.score[2] = 9;
   President b = a;
@@ -185,12 +194,7 @@ TEST_F(RosterTest, CountOutOfRangeKeepsTheNamesAndStopsTheLoad) {
 }
 
 TEST_F(RosterTest, WritesOneRecordALineEachEndingInABlank) {
-  prez[0].fname = "Mara";
-  prez[0].lname = "Quell";
-  prez[0].num = 3;
-  prez[0].score[0] = 4;
-  prez[0].score[1] = 2;
-  prez[0].score[2] = 19;
+  prez[0] = maraQuell();
   prez[1].fname = "Tobin";
   prez[1].lname = "Askew";
   prez[1].score[0] = 8;  // not in use: not written
@@ -212,12 +216,7 @@ TEST_F(RosterTest, WrittenDataReadsBackTheSameTable) {
 // The ranking table
 
 TEST_F(RosterTest, RowsAreRightAlignedInTheirColumns) {
-  prez[4].lname = "Quell";
-  prez[4].fname = "Mara";
-  prez[4].num = 3;
-  prez[4].score[0] = 4;
-  prez[4].score[1] = 2;
-  prez[4].score[2] = 19;
+  prez[4] = maraQuell();
   manip1 = 10;
   manip2 = 12;
   sortMode = true;

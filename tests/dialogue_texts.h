@@ -1,0 +1,73 @@
+// The program's fixed texts, and helpers that build expected screens from the
+// sample ranking, for the tests that run the whole program.
+#ifndef QUORVEL_TESTS_DIALOGUE_TEXTS_H_
+#define QUORVEL_TESTS_DIALOGUE_TEXTS_H_
+
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "run_program.h"
+
+inline const std::string kStart = "Loading...\nData Loaded.\n";
+inline const std::string kPrompt = "Command>";
+inline const std::string kSortPrompt = "Command\\sort>";
+inline const std::string kSorry = "Sorry, I couldn't understand that.\n";
+inline const std::string kHelp =
+    "Commands available:\n"
+    "load\tsave\toutput/show/display/ls\tautosort\texit/quit/close\tabout\t?/cmd/help/man\n";
+inline const std::string kSortHelp =
+    "Commands available:\n"
+    "output/show/display/ls\texit/quit/close/done\t?/help/cmd/man\tswap/switch\n";
+inline const std::string kAbout =
+    "Quorvel v. 1.0\n"
+    "Keeps a ranking of 42 presidents, by hand or by average score.\n"
+    "Written by the quorvel developers; free software under the MIT licence.\n";
+inline const std::string kLoadQuestion =
+    "WARNING!  President ranking has not been saved!\nAre you sure you want to load (y/n)? ";
+inline const std::string kSaveQuestion = "Save to default file (y/n)? ";
+inline const std::string kFileName = "Input file name: ";
+inline const std::string kFirst = "President #1's Number: ";
+inline const std::string kSecond = "President #2's Number: ";
+inline const std::string kRefused = "Error: Invalid!\n";
+inline const std::string kSaved = "Save complete.\n";
+inline const std::string kTableFile = "President Rankings.txt";
+
+// The lines of `s`, each with its line end.
+inline std::vector<std::string> lines(const std::string& s) {
+  std::vector<std::string> all;
+  std::istringstream in(s);
+  for (std::string line; std::getline(in, line);) all.push_back(line + "\n");
+  return all;
+}
+
+inline std::string join(const std::vector<std::string>& rows) {
+  std::string s;
+  for (const std::string& r : rows) s += r;
+  return s;
+}
+
+// The sample ranking's table, checked by hand once and kept as a file.
+inline std::string sampleTable() { return sourceFile("tests/golden/sample_table.txt"); }
+
+// The same table as the sub-shell shows it: each row after its position.
+inline std::string numbered(const std::string& table) {
+  std::string s;
+  int position = 0;
+  for (const std::string& row : lines(table)) {
+    const std::string number = std::to_string(++position);
+    s += std::string(4 - number.size(), ' ') + number + row;
+  }
+  return s;
+}
+
+// `text` with its lines at positions a and b (from 1) exchanged: a table's
+// rows, or a data file's records.
+inline std::string exchanged(const std::string& text, int a, int b) {
+  std::vector<std::string> rows = lines(text);
+  std::swap(rows[a - 1], rows[b - 1]);
+  return join(rows);
+}
+
+#endif  // QUORVEL_TESTS_DIALOGUE_TEXTS_H_
