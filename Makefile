@@ -4,6 +4,7 @@ BUILD ?= build
 BENCH_BUILD ?= build-bench
 PREFIX ?= /usr/local
 JOBS ?= 2
+MAKEFLAGS += --no-print-directory
 
 .PHONY: deps build run test check sanitize memcheck fuzz fuzz-smoke terminal bench lint format install
 
