@@ -206,7 +206,7 @@ void runOperations(FuzzedDataProvider& in) {
     Text& t = m.text[a];
     std::string& w = m.want[a];
     long long& cap = m.capacity[a];
-    switch (in.ConsumeIntegralInRange(0, 10)) {
+    switch (in.ConsumeIntegralInRange(0, 11)) {
       case 0: {  // append a text, perhaps itself
         const std::string added = m.want[b];
         if (w.size() + added.size() > kLongest) break;  // appending to itself doubles
@@ -294,6 +294,13 @@ void runOperations(FuzzedDataProvider& in) {
         std::string shown = upToZero(w);
         if (shown.size() < static_cast<std::size_t>(width)) shown.insert(0, width - shown.size(), ' ');
         if (os.str() != shown + "|") fail("<< wrote", os.str());
+        break;
+      }
+      case 11: {  // assignment from a pointer into the text's own buffer
+        const std::string s = upToZero(w);
+        const std::size_t from = s.empty() ? 0 : in.ConsumeIntegralInRange<std::size_t>(0, s.size());
+        t = t.c_str() + from;
+        w = s.substr(from);
         break;
       }
     }

@@ -24,15 +24,17 @@ failed=()
 echo "== clang-format (${#sources[@]} files)"
 clang-format --dry-run -Werror "${sources[@]}" || failed+=(clang-format)
 
-# The sources of src/ and tests/ that the build compiles; their headers are
-# checked through them (HeaderFilterRegex).
+# The C++ sources of src/ and tests/ that the build compiles; their headers
+# are checked through them (HeaderFilterRegex). The one C file, the library
+# the fault tests preload, replaces C library functions under their own
+# names, which these checks are right to dislike anywhere else.
 echo "== clang-tidy"
 if [ ! -f "$build/compile_commands.json" ]; then
   echo "no $build/compile_commands.json: configure the build first (make build)"
   failed+=(clang-tidy)
 else
   mapfile -t compiled < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$build/compile_commands.json" |
-    grep -E "^$root/(src|tests)/" | sort -u)
+    grep -E "^$root/(src|tests)/.*\.cpp$" | sort -u)
   # One clang-tidy a file, two at a time; a file's findings are printed
   # together, and only when there are any.
   # shellcheck disable=SC2016  # expanded by the inner sh, on purpose

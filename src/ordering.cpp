@@ -35,7 +35,8 @@ static int askPosition(const char* prompt) {
     std::cin >> number;
     const bool gotNumber = !std::cin.fail();
     if (!gotNumber) {
-      if (std::cin.eof()) endOfInput();
+      // The end of input, or a read error: no number can come any more.
+      if (std::cin.eof() || std::cin.bad()) endOfInput();
       std::cin.clear();  // not a number, or beyond an int: refused like 0
     }
     discardLine();

@@ -1,17 +1,13 @@
 #include "roster.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
+#include <string>
 
+#include "file_io.h"
 #include "shell.h"
 
 President prez[kRosterSize];
@@ -107,73 +103,6 @@ void output(std::ostream& out, int start, int stop) {
 // ---------------------------------------------------------------------------
 // Saving
 
-static std::string directoryOf(const std::string& path) {
-  const std::string::size_type slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-static bool writeAll(int fd, const std::string& data) {
-  const char* p = data.data();
-  std::string::size_type left = data.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= static_cast<std::string::size_type>(n);
-  }
-  return true;
-}
-
-// Makes the rename durable. Some file systems cannot sync a directory; the
-// file itself is already on disk then, so that is not a failure.
-static void syncDirectory(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-bool writeFileAtomically(const std::string& path, const std::string& data) {
-  if (path.empty()) return false;
-  const std::string dir = directoryOf(path);
-  // A name of fixed length, so that a long target name cannot make it too long.
-  std::string tmp = dir + "/.quorvel-XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return false;
-
-  // mkstemp makes the file private; give it the target's mode, or the mode a
-  // newly created file would have.
-  struct stat old {};
-  mode_t mode = 0;
-  if (::stat(path.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  syncDirectory(dir);
-  return true;
-}
-
-// Whether `path` names the same existing file as the data file.
-static bool isDataFile(const Text& path) {
-  struct stat a {};
-  struct stat b {};
-  return ::stat(path.c_str(), &a) == 0 && ::stat(kDataFile, &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
-}
-
 // Asks for the table file's name until one other than the default name
 // (in any case) and the empty name is typed. Ends the session when the input
 // ends first.
@@ -191,6 +120,23 @@ static Text askTableFileName() {
   }
 }
 
+// The position (1 to 42) of the first record without a first or a last name,
+// or 0 when every record has both. Only a load that stopped at a damaged
+// record leaves such records; the data file still holds what they were.
+static int firstNamelessRecord() {
+  for (int x = 0; x < kRosterSize; ++x) {
+    if (prez[x].fname.length() == 0 || prez[x].lname.length() == 0) return x + 1;
+  }
+  return 0;
+}
+
+// Writes `contents` to the file `name`; returns the reason it failed, or the
+// empty string.
+static std::string writeOrSayWhy(const Text& name, const std::string& contents) {
+  const FileError error = writeFile(name.c_str(), contents);
+  return error.failed() ? error.reason() : "";
+}
+
 void save() {
   std::cout << "Saving..." << std::endl;
   Text name = kDefaultTableFile;
@@ -201,14 +147,23 @@ void save() {
   std::ostringstream data;
   writeRoster(data);
 
+  // Records without names were never read from the data file: writing them
+  // would put empty fields in place of the records still there, and the
+  // next load would read the fields shifted. The file stays for the user to
+  // mend.
+  const int nameless = firstNamelessRecord();
   // A table file that is the data file would at once be replaced by the
   // data; writing it first could only leave the table in the data's place
   // should the data fail to be written.
-  const bool tableWritten = isDataFile(name) || writeFileAtomically(name.c_str(), table.str());
-  const bool dataWritten = writeFileAtomically(kDataFile, data.str());
+  const bool tableIsDataFile = sameFile(name.c_str(), kDataFile);
+  const std::string tableFailure = tableIsDataFile ? "" : writeOrSayWhy(name, table.str());
+  const std::string dataFailure = nameless != 0 ? "record " + std::to_string(nameless) + " has no name"
+                                                : writeOrSayWhy(kDataFile, data.str());
 
-  if (!tableWritten) std::cout << "Error: Could not write " << name << std::endl;
-  if (!dataWritten) std::cout << "Error: Could not write " << kDataFile << std::endl;
-  if (dataWritten) isSaved = true;
-  if (tableWritten && dataWritten) std::cout << "Save complete." << std::endl;
+  if (!tableFailure.empty())
+    std::cout << "Error: Could not write " << name << ": " << tableFailure << std::endl;
+  if (!dataFailure.empty())
+    std::cout << "Error: Could not write " << kDataFile << ": " << dataFailure << std::endl;
+  if (dataFailure.empty()) isSaved = true;
+  if (tableFailure.empty() && dataFailure.empty()) std::cout << "Save complete." << std::endl;
 }

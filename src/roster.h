@@ -10,7 +10,6 @@
 #define QUORVEL_ROSTER_H_
 
 #include <iosfwd>
-#include <string>
 
 #include "text.h"
 
@@ -55,12 +54,6 @@ void load();
 // row is the position (only in sortMode), the last name, the first name and
 // the scores in use, right-aligned in widths 4, manip1, manip2 and 3.
 void output(std::ostream& out, int start, int stop);
-
-// Replaces the file `path` by `data`: a new file is written beside it, synced
-// and renamed over it, so that `path` is never left half written; an existing
-// file keeps its permission bits. Returns false, leaving `path` as it was, when
-// anything fails.
-bool writeFileAtomically(const std::string& path, const std::string& data);
 
 // The save command: asks for the table file's name, writes the ranking table
 // to it and the roster to "in.txt", and sets isSaved when "in.txt" was written.

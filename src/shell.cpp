@@ -38,6 +38,8 @@ void endOfInput() {
 void waitForEnter() {
   std::cout << "Press Enter to continue . . . ";
   std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  // No line end came: leave the terminal on a new line, as at every prompt.
+  if (!std::cin.good()) std::cout << std::endl;
 }
 
 static void confirmAndLoad() {

@@ -34,7 +34,7 @@ bool askYesNo(std::initializer_list<const char*> linesAhead, const char* questio
 [[noreturn]] void endOfInput();
 
 // Writes "Press Enter to continue . . . " and waits for a line end or the end
-// of input.
+// of input; at the end of input it writes a line end, as endOfInput does.
 void waitForEnter();
 
 #endif  // QUORVEL_SHELL_H_

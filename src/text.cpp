@@ -59,7 +59,9 @@ const Text& Text::operator=(const char* s) {
     myCapacity = n + 1;
   }
   myLength = n;
-  std::memcpy(myCstring, s, n + 1);
+  // memmove: `s` may point into this text's own buffer (t = t.c_str() + 1),
+  // which is then large enough and kept.
+  std::memmove(myCstring, s, n + 1);
   return *this;
 }
 

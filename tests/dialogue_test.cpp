@@ -130,9 +130,16 @@ TEST_F(Dialogue, LoadRereadsTheFile) {
 
 TEST_F(Dialogue, MissingDataFileWaitsAndFails) {
   ScratchDir empty;
-  for (const char* input : {"\n", "", "exit\n"}) {
+  const struct {
+    const char* input;
+    const char* after;                                   // what follows the pause
+  } cases[] = {{"\n", ""}, {"exit\n", ""}, {"", "\n"}};  // at the end of input, a line end
+  for (const auto& c : cases) {
+    const char* input = c.input;
     const RunResult r = runProgram(empty, input);
-    EXPECT_EQ("Loading...\nError: File Not Found\nPress Enter to continue . . . ", r.out) << input;
+    EXPECT_EQ(std::string("Loading...\nError: File Not Found\nPress Enter to continue . . . ") + c.after,
+              r.out)
+        << input;
     EXPECT_EQ(1, r.status) << input;
     EXPECT_EQ("", empty.listing());
   }
@@ -371,8 +378,8 @@ TEST_F(Dialogue, SaveKeepsThePermissionsOfTheDataFile) {
 TEST_F(Dialogue, TableFileThatCannotBeWrittenIsReportedAndTheDataStillSaved) {
   expectSession("autosort\nsave\nn\nnowhere/table.txt\nload\nexit\n",
                 kStart + kPrompt + kPrompt + "Saving...\n" + kSaveQuestion +
-                    "Input file name: Error: Could not write nowhere/table.txt\n" + kPrompt + kStart +
-                    kPrompt);
+                    "Input file name: Error: Could not write nowhere/table.txt: No such file or directory\n" +
+                    kPrompt + kStart + kPrompt);
   EXPECT_EQ("Abraham Lincoln 3 1 1 1 \n", lines(dir.read("in.txt"))[0]);
   EXPECT_EQ("in.txt\n", dir.listing());
 }
@@ -383,8 +390,9 @@ TEST_F(Dialogue, FullDiskLeavesTheDataFileAsItWas) {
   small.fileSizeLimit = 100;
   const RunResult r = run("autosort\nsave\ny\nload\nn\nexit\n", small);
   EXPECT_EQ(kStart + kPrompt + kPrompt + "Saving...\n" + kSaveQuestion +
-                "Error: Could not write President Rankings.txt\nError: Could not write in.txt\n" + kPrompt +
-                kLoadQuestion + kPrompt,
+                "Error: Could not write President Rankings.txt: File too large\n"
+                "Error: Could not write in.txt: File too large\n" +
+                kPrompt + kLoadQuestion + kPrompt,
             r.out);
   EXPECT_EQ(0, r.status);
   EXPECT_EQ(sampleData(), dir.read("in.txt"));
@@ -392,13 +400,14 @@ TEST_F(Dialogue, FullDiskLeavesTheDataFileAsItWas) {
 }
 
 TEST_F(Dialogue, DataFileThatCannotBeWrittenIsReported) {
-  // A folder in the data file's place: it loads as empty and cannot be replaced.
+  // A folder in the data file's place: it loads as empty, and records without
+  // names are not written over the file they were not read from.
   ScratchDir odd;
   ASSERT_EQ(0, ::mkdir(odd.file("in.txt").c_str(), 0755));
   const RunResult r = runProgram(odd, "save\ny\nload\nn\nexit\n");
   EXPECT_EQ("Loading...\nWarning: in.txt is incomplete or damaged from record 1 on.\nData Loaded.\n" +
-                kPrompt + "Saving...\n" + kSaveQuestion + "Error: Could not write in.txt\n" + kPrompt +
-                kLoadQuestion + kPrompt,
+                kPrompt + "Saving...\n" + kSaveQuestion +
+                "Error: Could not write in.txt: record 1 has no name\n" + kPrompt + kLoadQuestion + kPrompt,
             r.out);
   EXPECT_EQ(0, r.status);
   EXPECT_EQ("President Rankings.txt\nin.txt\n", odd.listing());

@@ -26,13 +26,21 @@ inline const std::string kAbout =
     "Written by the quorvel developers; free software under the MIT licence.\n";
 inline const std::string kLoadQuestion =
     "WARNING!  President ranking has not been saved!\nAre you sure you want to load (y/n)? ";
+inline const std::string kInvalid = "Error: Invalid\n";
+inline const std::string kSaving = "Saving...\n";
 inline const std::string kSaveQuestion = "Save to default file (y/n)? ";
 inline const std::string kFileName = "Input file name: ";
+inline const std::string kBadFileName = "Error: Invalid filename\n";
 inline const std::string kFirst = "President #1's Number: ";
 inline const std::string kSecond = "President #2's Number: ";
 inline const std::string kRefused = "Error: Invalid!\n";
 inline const std::string kSaved = "Save complete.\n";
 inline const std::string kTableFile = "President Rankings.txt";
+
+// The line that reports a file the save could not write, and why.
+inline std::string couldNotWrite(const std::string& name, const std::string& reason) {
+  return "Error: Could not write " + name + ": " + reason + "\n";
+}
 
 // The lines of `s`, each with its line end.
 inline std::vector<std::string> lines(const std::string& s) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,7 +89,7 @@ TEST_F(HostileInput, FiftyMegabyteLines) {
       // A name no file system takes: the table is not written, the data is.
       {"save\nn\n" + letters + "\nexit\n",
        kStart + kPrompt + "Saving...\n" + kSaveQuestion + kFileName + "Error: Could not write " + letters +
-           "\n" + kPrompt,
+           ": File name too long\n" + kPrompt,
        data},
   };
   for (const auto& c : cases) {
@@ -301,5 +302,44 @@ TEST_F(HostileInput, EndOfInputInEveryDialogue) {
   expectSession("save\nn\nlast", saving + kFileName + kSaved + kPrompt + "\n", data);
   EXPECT_EQ(sampleTable(), dir.read("last"));
 }
+
+#ifdef QUORVEL_FAULT_SHIM
+// A read error on standard input ends the session as the end of input does,
+// at every prompt; at the number prompts it used to ask again for ever. The
+// error comes from a library preloaded into the program: standard input
+// gives the bytes up to the prompt, then fails.
+TEST_F(HostileInput, ReadErrorEndsTheSessionAtEveryPrompt) {
+  const std::string saving = kStart + kPrompt + kSaving + kSaveQuestion;
+  const std::string swapping = kStart + kPrompt + kSortPrompt + numbered(sampleTable()) + kFirst;
+  const struct {
+    const char* where;
+    std::string input, output;
+  } cases[] = {
+      {"main prompt", "", kStart + kPrompt + "\n"},
+      {"load question", "load\n", kStart + kPrompt + kLoadQuestion + "\n"},
+      {"save question", "save\n", saving + "\n"},
+      {"file name prompt", "save\nn\n", saving + kFileName + "\n"},
+      {"sort prompt", "sort\n", kStart + kPrompt + kSortPrompt + "\n"},
+      {"first number", "sort\nswap\n", swapping + "\n"},
+      {"second number", "sort\nswap\n3\n", swapping + kSecond + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    RunOptions failing;
+    failing.timeoutSeconds = 10;
+    failing.environment = {"LD_PRELOAD=" QUORVEL_FAULT_SHIM,
+                           "QUORVEL_FAULT_STDIN_BYTES=" + std::to_string(c.input.size())};
+    // The sanitizer's runtime wants to come first; the library must, to be seen.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    failing.environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                                  ":verify_asan_link_order=0");
+    const RunResult r = runProgram(dir, c.input + "exit\n", failing);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(c.output, r.out.substr(0, 2000));
+    EXPECT_EQ(sampleData(), dir.read("in.txt"));
+  }
+}
+#endif
 
 }  // namespace

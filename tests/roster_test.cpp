@@ -1,7 +1,6 @@
 #include "roster.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <sstream>
 #include <string>
@@ -255,30 +254,6 @@ TEST_F(RosterTest, SampleTableMatchesTheGoldenFile) {
   manip1 = max(1);
   manip2 = max(2);
   EXPECT_EQ(sourceFile("tests/golden/sample_table.txt"), rows(0, kRosterSize));
-}
-
-// ---------------------------------------------------------------------------
-// Writing a file safely
-
-TEST(WriteFileAtomically, ReplacesTheFileAndKeepsItsMode) {
-  ScratchDir dir;
-  dir.write("in.txt", "old");
-  ASSERT_EQ(0, ::chmod(dir.file("in.txt").c_str(), 0640));
-  ASSERT_TRUE(writeFileAtomically(dir.file("in.txt"), "new data\n"));
-  EXPECT_EQ("new data\n", dir.read("in.txt"));
-  struct stat st {};
-  ASSERT_EQ(0, ::stat(dir.file("in.txt").c_str(), &st));
-  EXPECT_EQ(0640u, st.st_mode & 07777);
-  EXPECT_EQ("in.txt\n", dir.listing());  // no temporary file left
-}
-
-TEST(WriteFileAtomically, FailsWithoutTouchingAnything) {
-  ScratchDir dir;
-  ASSERT_EQ(0, ::mkdir(dir.file("adir").c_str(), 0755));
-  EXPECT_FALSE(writeFileAtomically(dir.file("adir"), "x"));           // the target is a folder
-  EXPECT_FALSE(writeFileAtomically(dir.file("nowhere/x.txt"), "x"));  // no such folder
-  EXPECT_FALSE(writeFileAtomically("", "x"));
-  EXPECT_EQ("adir\n", dir.listing());
 }
 
 }  // namespace

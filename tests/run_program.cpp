@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): kill() is POSIX, declared here
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,6 +22,16 @@
 
 #include "remove_tree.h"
 
+bool runningAsRoot() { return ::geteuid() == 0; }
+
+User unprivilegedUser() {
+  if (runningAsRoot()) {
+    if (const passwd* pw = ::getpwnam("nobody")) return {pw->pw_uid, pw->pw_gid};
+    throw std::runtime_error("running as root, and there is no user nobody to run the program as");
+  }
+  return {::geteuid(), ::getegid()};
+}
+
 ScratchDir::ScratchDir() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quorvel-test-XXXXXX";
@@ -35,7 +47,7 @@ void ScratchDir::write(const std::string& name, const std::string& contents) con
   if (!f.flush()) throw std::runtime_error("cannot write " + file(name));
 }
 
-static std::string readWhole(const std::string& path) {
+std::string readPath(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   if (!f) return "<missing>";
   std::ostringstream s;
@@ -43,11 +55,28 @@ static std::string readWhole(const std::string& path) {
   return s.str();
 }
 
-std::string ScratchDir::read(const std::string& name) const { return readWhole(file(name)); }
+std::string ScratchDir::read(const std::string& name) const { return readPath(file(name)); }
 
 bool ScratchDir::exists(const std::string& name) const {
   struct stat st {};
   return ::lstat(file(name).c_str(), &st) == 0;
+}
+
+static void chownTree(const std::string& path, const User& user) {
+  if (::lchown(path.c_str(), user.uid, user.gid) != 0) throw std::runtime_error("cannot chown " + path);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if (DIR* d = ::opendir(path.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") chownTree(path + "/" + name, user);
+    }
+    ::closedir(d);
+  }
+}
+
+void ScratchDir::giveTo(const User& user) const {
+  if (runningAsRoot()) chownTree(path_, user);
 }
 
 std::string ScratchDir::listing() const {
@@ -74,6 +103,30 @@ RunResult runProgram(const ScratchDir& dir, const std::string& input, const RunO
     std::ofstream f(inPath, std::ios::binary);
     f << input;
   }
+  // Everything the child needs is made before the fork: a test may have
+  // threads, and the child may then only make async-signal-safe calls.
+  const char* wrapper = std::getenv("QUORVEL_WRAPPER");
+  const bool wrapped = wrapper != nullptr && *wrapper != '\0';
+  // A tool such as valgrind that runs the program: "TOOL ARGS... PROGRAM".
+  const std::string command = wrapped ? std::string(wrapper) + " " + QUORVEL_BINARY : "";
+  std::vector<std::string> envStrings;
+  // The options' settings replace the test's own of the same names.
+  auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string name = nameOf(*e);
+    if (std::none_of(options.environment.begin(), options.environment.end(),
+                     [&](const std::string& set) { return nameOf(set) == name; })) {
+      envStrings.emplace_back(*e);
+    }
+  }
+  envStrings.insert(envStrings.end(), options.environment.begin(), options.environment.end());
+  std::vector<char*> envp;
+  envp.reserve(envStrings.size() + 1);
+  for (std::string& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const User user = options.unprivileged ? unprivilegedUser() : User{::geteuid(), ::getegid()};
+  const bool dropPrivileges = options.unprivileged && runningAsRoot();
+
   int outPipe[2], errPipe[2];
   if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
   RunResult result;
@@ -94,21 +147,22 @@ RunResult runProgram(const ScratchDir& dir, const std::string& input, const RunO
       // A write past the limit then fails with EFBIG.
       if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) ::_exit(126);
     }
-    const char* wrapper = std::getenv("QUORVEL_WRAPPER");
-    if (wrapper != nullptr && *wrapper != '\0') {
-      // A tool such as valgrind that runs the program: "TOOL ARGS... PROGRAM".
-      const std::string command = std::string(wrapper) + " " + QUORVEL_BINARY;
-      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    if (options.umask >= 0) ::umask(static_cast<mode_t>(options.umask));
+    if (dropPrivileges &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0)) {
+      ::_exit(126);
+    }
+    if (wrapped) {
+      ::execle("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr), envp.data());
     } else {
-      ::execl(QUORVEL_BINARY, "quorvel", static_cast<char*>(nullptr));
+      ::execle(QUORVEL_BINARY, "quorvel", static_cast<char*>(nullptr), envp.data());
     }
     ::_exit(127);
   }
   ::close(outPipe[1]);
   ::close(errPipe[1]);
   // A wrapping tool such as valgrind makes the program many times slower.
-  const char* wrapped = std::getenv("QUORVEL_WRAPPER");
-  const int timeout = options.timeoutSeconds * (wrapped != nullptr && *wrapped != '\0' ? 10 : 1);
+  const int timeout = options.timeoutSeconds * (wrapped ? 10 : 1);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
@@ -146,7 +200,7 @@ RunResult runProgram(const ScratchDir& dir, const std::string& input, const RunO
 }
 
 std::string sourceFile(const std::string& relativePath) {
-  return readWhole(std::string(QUORVEL_SOURCE_DIR) + "/" + relativePath);
+  return readPath(std::string(QUORVEL_SOURCE_DIR) + "/" + relativePath);
 }
 
 std::string sampleData() { return sourceFile("data/in.txt"); }

@@ -4,8 +4,25 @@
 #ifndef QUORVEL_TESTS_RUN_PROGRAM_H_
 #define QUORVEL_TESTS_RUN_PROGRAM_H_
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// A user to run the program as.
+struct User {
+  uid_t uid;
+  gid_t gid;
+};
+
+// Whether the tests run as root, who may write any file: a case about
+// permissions then has to run the program as another user.
+bool runningAsRoot();
+
+// The user for cases about permissions: "nobody" when the tests run as root,
+// else the user running them.
+User unprivilegedUser();
 
 // A fresh temporary folder, removed with everything in it on destruction.
 class ScratchDir {
@@ -23,6 +40,8 @@ class ScratchDir {
   bool exists(const std::string& name) const;
   // The names of the files in the folder, sorted, one per line.
   std::string listing() const;
+  // Makes the folder and everything in it belong to `user`.
+  void giveTo(const User& user) const;
 
  private:
   std::string path_;
@@ -38,10 +57,16 @@ struct RunResult {
 struct RunOptions {
   std::int64_t fileSizeLimit = -1;  // RLIMIT_FSIZE for the child, -1 for none
   int timeoutSeconds = 60;
+  bool unprivileged = false;             // run as unprivilegedUser()
+  int umask = 022;                       // the child's file mode creation mask
+  std::vector<std::string> environment;  // "NAME=value" set in the child's environment
 };
 
 // Runs the program in `dir` with `input` as its standard input.
 RunResult runProgram(const ScratchDir& dir, const std::string& input, const RunOptions& options = {});
+
+// The bytes of the file at `path`; "<missing>" when it does not exist.
+std::string readPath(const std::string& path);
 
 // The bundled sample ranking.
 std::string sampleData();

@@ -101,6 +101,15 @@ TEST(TextValue, SelfAssignmentAndSelfAppend) {
   EXPECT_EQ(6, one.capacity());
 }
 
+TEST(TextValue, AssignmentFromItsOwnCharacters) {
+  Text t("xabcdef");
+  t = t.c_str() + 1;  // the source overlaps the target
+  EXPECT_EQ("abcdef", str(t));
+  EXPECT_EQ(8, t.capacity());
+  t = t.c_str() + 6;
+  EXPECT_EQ("", str(t));
+}
+
 TEST(TextValue, CopiesAreIndependent) {
   Text a("Mara");
   Text b(a);

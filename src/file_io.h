@@ -1,0 +1,55 @@
+// Writing a whole file safely, and telling two names of one file apart from
+// two files. What the save command writes goes through here; nothing here
+// knows what the data means.
+//
+// writeFile keeps what the user has. A regular file is replaced by a new one
+// that gets its name only once it is complete and on disk, so a crash or a
+// failed write leaves the old file whole. Where such a replacement would
+// change what the user has (a second hard link, an owner or group the new
+// file could not be given, a folder the user may not write), the file is
+// rewritten in place instead. Links are followed, devices and pipes written
+// directly, and nothing is written that the user may not write.
+#ifndef QUORVEL_FILE_IO_H_
+#define QUORVEL_FILE_IO_H_
+
+#include <string>
+
+// The outcome of a file operation: nothing, or the system's error code.
+class [[nodiscard]] FileError {
+ public:
+  FileError() = default;  // no error
+  explicit FileError(int code) : code_(code) {}
+
+  bool failed() const { return code_ != 0; }
+  // errno on POSIX systems, GetLastError() on Windows; 0 for no error.
+  int code() const { return code_; }
+  // The system's own one-line description, such as "Permission denied".
+  std::string reason() const;
+
+ private:
+  int code_ = 0;
+};
+
+// Makes the file `path` hold `contents`, whatever kind of file it names:
+//  - a symbolic link is followed (every link): the file it points to is
+//    written and the link stays; a dangling link's file is created;
+//  - a named pipe, device or socket is opened for writing and written
+//    directly, as any program writing it by name would;
+//  - a folder, a missing folder on the way, a file the user may not write,
+//    or a name that cannot be examined: the error, and nothing is written;
+//  - a missing file is created, with the mode a new file gets (umask);
+//  - a regular file is replaced by a new file, synced and renamed over it,
+//    with its permission bits, owner and group; where that would change what
+//    the user has (more than one hard link; an owner or group that cannot be
+//    set; a folder that may not be written; a mount point) it is rewritten in
+//    place: written in full, cut to the new length and synced.
+// A failure leaves a replaced file as it was and no temporary file behind; a
+// rewrite in place that fails part-way may leave part of the new contents.
+// On Windows the contents are written in text mode (each "\n" as CR LF).
+FileError writeFile(const std::string& path, const std::string& contents);
+
+// Whether `a` and `b` both name one existing file (through links, or as
+// two hard links). False when either cannot be examined.
+bool sameFile(const std::string& a, const std::string& b);
+
+#endif  // QUORVEL_FILE_IO_H_

@@ -1,0 +1,322 @@
+// What a save does to each kind of file it may meet under its two names:
+// regular files, write-protected ones, links, pipes, devices, folders, hard
+// links, other users' files. Each case is a whole session of the built
+// program (an exchange of the first two presidents, then a save); afterwards
+// the files, links, modes and owners are checked. Cases about permissions run
+// the program as an unprivileged user: as root it could write anything.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dialogue_texts.h"
+#include "run_program.h"
+#include "session.h"
+
+namespace {
+
+struct stat statOf(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) ADD_FAILURE() << "no file " << path;
+  return st;
+}
+
+unsigned modeOf(const std::string& path) { return statOf(path).st_mode & 07777; }
+
+std::string linkTarget(const std::string& path) {
+  char target[4096];
+  const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+  return n < 0 ? "<not a link>" : std::string(target, static_cast<std::size_t>(n));
+}
+
+// The sample after the exchange of its first two presidents.
+std::string newData() { return exchanged(sampleData(), 1, 2); }
+std::string newTable() { return exchanged(sampleTable(), 1, 2); }
+
+// Exchanges the first two presidents, then saves: to the default table file
+// when `tableName` is empty, else to the name typed. `result` is what the
+// save says at its end (error lines, "Save complete.").
+Transcript exchangeAndSave(const std::string& tableName, const std::string& result) {
+  Transcript t{kStart + kPrompt,
+               {{"sort", kSortPrompt},
+                {"swap", numbered(sampleTable()) + kFirst},
+                {"1", kSecond},
+                {"2", kSortPrompt},
+                {"done", kPrompt},
+                {"save", kSaving + kSaveQuestion}}};
+  if (tableName.empty()) {
+    t.steps.push_back({"y", result + kPrompt});
+  } else {
+    t.steps.push_back({"n", kFileName});
+    t.steps.push_back({tableName, result + kPrompt});
+  }
+  t.steps.push_back({"exit", ""});
+  return t;
+}
+
+struct TargetCase {
+  const char* name;
+  const char* what;
+  bool unprivileged;  // run as an unprivileged user (as root: nobody)
+  bool onlyAsRoot;    // the arrangement needs root (another user's file, mknod)
+  std::function<void(const ScratchDir&)> arrange;
+  std::string tableName;  // typed; empty for the default file
+  std::string result;     // what the save says at its end
+  std::function<void(const ScratchDir&)> check;
+};
+
+class SaveTargets : public testing::TestWithParam<TargetCase> {};
+
+TEST_P(SaveTargets, SaveKeepsWhatTheUserHas) {
+  const TargetCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  if (c.onlyAsRoot && !runningAsRoot()) GTEST_SKIP() << "needs root to arrange";
+  ScratchDir dir;
+  dir.write("in.txt", sampleData());
+  ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0755));
+  if (c.unprivileged) dir.giveTo(unprivilegedUser());
+  c.arrange(dir);
+  if (IsSkipped() || HasFatalFailure()) return;
+  RunOptions options;
+  options.unprivileged = c.unprivileged;
+  expectTranscript(dir, exchangeAndSave(c.tableName, c.result), options);
+  c.check(dir);
+  // No temporary file of the save is left behind.
+  for (const std::string& name : lines(dir.listing())) EXPECT_NE(0u, name.rfind(".quorvel-", 0)) << name;
+  ::chmod(dir.path().c_str(), 0755);  // so that the folder can be removed
+}
+
+const auto nothing = [](const ScratchDir&) {};
+
+const TargetCase kCases[] = {
+    {"RegularFile", "a regular file is replaced, keeping its mode; a new file gets the umask's mode", false,
+     false, [](const ScratchDir& d) { ASSERT_EQ(0, ::chmod(d.file("in.txt").c_str(), 0640)); }, "", kSaved,
+     [](const ScratchDir& d) {
+       EXPECT_EQ(newData(), d.read("in.txt"));
+       EXPECT_EQ(0640u, modeOf(d.file("in.txt")));
+       EXPECT_EQ(newTable(), d.read(kTableFile));
+       EXPECT_EQ(0644u, modeOf(d.file(kTableFile)));
+     }},
+
+    {"WriteProtectedDataFile", "a write-protected in.txt is not written by its owner", true, false,
+     [](const ScratchDir& d) { ASSERT_EQ(0, ::chmod(d.file("in.txt").c_str(), 0444)); }, "",
+     couldNotWrite("in.txt", "Permission denied"),
+     [](const ScratchDir& d) {
+       EXPECT_EQ(sampleData(), d.read("in.txt"));
+       EXPECT_EQ(0444u, modeOf(d.file("in.txt")));
+       EXPECT_EQ(newTable(), d.read(kTableFile));
+     }},
+
+    {"WriteProtectedTableFile", "a write-protected table file is not written by its owner", true, false,
+     [](const ScratchDir& d) {
+       d.write("table.txt", "mine\n");
+       d.giveTo(unprivilegedUser());
+       ASSERT_EQ(0, ::chmod(d.file("table.txt").c_str(), 0444));
+     },
+     "table.txt", couldNotWrite("table.txt", "Permission denied"),
+     [](const ScratchDir& d) {
+       EXPECT_EQ("mine\n", d.read("table.txt"));
+       EXPECT_EQ(newData(), d.read("in.txt"));
+     }},
+
+    {"WriteProtectedSavedByRoot", "root writes a write-protected in.txt, which stays write-protected", false,
+     true, [](const ScratchDir& d) { ASSERT_EQ(0, ::chmod(d.file("in.txt").c_str(), 0444)); }, "", kSaved,
+     [](const ScratchDir& d) {
+       EXPECT_EQ(newData(), d.read("in.txt"));
+       EXPECT_EQ(0444u, modeOf(d.file("in.txt")));
+     }},
+
+    {"ChainOfLinks", "a link is followed through every link; the links stay", false, false,
+     [](const ScratchDir& d) {
+       ASSERT_EQ(0, ::mkdir(d.file("data").c_str(), 0755));
+       ASSERT_EQ(0, ::rename(d.file("in.txt").c_str(), d.file("data/real.txt").c_str()));
+       ASSERT_EQ(0, ::symlink("real.txt", d.file("data/hop").c_str()));  // relative to its folder
+       ASSERT_EQ(0, ::symlink("data/hop", d.file("in.txt").c_str()));
+       d.write("table-real.txt", "old table\n");
+       ASSERT_EQ(0, ::symlink(d.file("table-real.txt").c_str(), d.file("table-link").c_str()));
+     },
+     "table-link", kSaved,
+     [](const ScratchDir& d) {
+       EXPECT_EQ("data/hop", linkTarget(d.file("in.txt")));
+       EXPECT_EQ("real.txt", linkTarget(d.file("data/hop")));
+       EXPECT_EQ(newData(), d.read("data/real.txt"));
+       EXPECT_EQ(d.file("table-real.txt"), linkTarget(d.file("table-link")));
+       EXPECT_EQ(newTable(), d.read("table-real.txt"));
+     }},
+
+    {"DanglingLink", "a dangling link: the file it names is created", false, false,
+     [](const ScratchDir& d) { ASSERT_EQ(0, ::symlink("made.txt", d.file("table-link").c_str())); },
+     "table-link", kSaved,
+     [](const ScratchDir& d) {
+       EXPECT_EQ("made.txt", linkTarget(d.file("table-link")));
+       EXPECT_EQ(newTable(), d.read("made.txt"));
+     }},
+
+    {"Folder", "a folder is not written", false, false,
+     [](const ScratchDir& d) { ASSERT_EQ(0, ::mkdir(d.file("adir").c_str(), 0755)); }, "adir",
+     couldNotWrite("adir", "Is a directory"),
+     [](const ScratchDir& d) {
+       EXPECT_TRUE(S_ISDIR(statOf(d.file("adir")).st_mode));
+       EXPECT_EQ(newData(), d.read("in.txt"));
+     }},
+
+    {"CharacterDevice", "a character device is written as a device, not replaced", false, true,
+     [](const ScratchDir& d) {
+       // The null device's numbers, inside the scratch folder: writing it
+       // discards the table.
+       if (::mknod(d.file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+         GTEST_SKIP() << "mknod is not allowed here";
+       }
+     },
+     "null", kSaved,
+     [](const ScratchDir& d) {
+       const struct stat st = statOf(d.file("null"));
+       EXPECT_TRUE(S_ISCHR(st.st_mode));
+       EXPECT_EQ(makedev(1, 3), st.st_rdev);
+       EXPECT_EQ(newData(), d.read("in.txt"));
+     }},
+
+    {"ReadOnlyFolder", "a writable in.txt in a read-only folder is rewritten in place", true, false,
+     [](const ScratchDir& d) {
+       d.write(kTableFile, "old table\n");
+       d.giveTo(unprivilegedUser());
+       ASSERT_EQ(0, ::chmod(d.path().c_str(), 0555));
+     },
+     "", kSaved,
+     [](const ScratchDir& d) {
+       EXPECT_EQ(newData(), d.read("in.txt"));
+       EXPECT_EQ(newTable(), d.read(kTableFile));
+       EXPECT_EQ("President Rankings.txt\nin.txt\n", d.listing());
+     }},
+
+    {"ReadOnlyFolderNewTable", "a new table file cannot be made in a read-only folder", true, false,
+     [](const ScratchDir& d) { ASSERT_EQ(0, ::chmod(d.path().c_str(), 0555)); }, "",
+     couldNotWrite(kTableFile, "Permission denied"),
+     [](const ScratchDir& d) {
+       EXPECT_EQ(newData(), d.read("in.txt"));
+       EXPECT_EQ("in.txt\n", d.listing());
+     }},
+
+    {"SecondHardLink", "a file with a second hard link is rewritten in place: both names see the save", false,
+     false,
+     [](const ScratchDir& d) {
+       ASSERT_EQ(0, ::link(d.file("in.txt").c_str(), d.file("backup.txt").c_str()));
+     },
+     "", kSaved,
+     [](const ScratchDir& d) {
+       EXPECT_EQ(newData(), d.read("in.txt"));
+       EXPECT_EQ(newData(), d.read("backup.txt"));
+       EXPECT_EQ(statOf(d.file("in.txt")).st_ino, statOf(d.file("backup.txt")).st_ino);
+       EXPECT_EQ(2u, statOf(d.file("in.txt")).st_nlink);
+     }},
+
+    {"OtherUsersFileSavedByRoot", "another user's file, saved by root, keeps its owner, group and mode",
+     false, true,
+     [](const ScratchDir& d) {
+       const User other = unprivilegedUser();
+       ASSERT_EQ(0, ::chown(d.file("in.txt").c_str(), other.uid, other.gid));
+       ASSERT_EQ(0, ::chmod(d.file("in.txt").c_str(), 0600));
+     },
+     "", kSaved,
+     [](const ScratchDir& d) {
+       const struct stat st = statOf(d.file("in.txt"));
+       EXPECT_EQ(newData(), d.read("in.txt"));
+       EXPECT_EQ(unprivilegedUser().uid, st.st_uid);
+       EXPECT_EQ(unprivilegedUser().gid, st.st_gid);
+       EXPECT_EQ(0600u, st.st_mode & 07777);
+     }},
+
+    {"RootsFileSavedByOtherUser",
+     "root's file, writable by all, saved by another user: rewritten in place, root's still", true, true,
+     [](const ScratchDir& d) {
+       ASSERT_EQ(0, ::chown(d.file("in.txt").c_str(), 0, 0));
+       ASSERT_EQ(0, ::chmod(d.file("in.txt").c_str(), 0666));
+     },
+     "", kSaved,
+     [](const ScratchDir& d) {
+       const struct stat st = statOf(d.file("in.txt"));
+       EXPECT_EQ(newData(), d.read("in.txt"));
+       EXPECT_EQ(0u, st.st_uid);
+       EXPECT_EQ(0666u, st.st_mode & 07777);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SaveTargets, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<TargetCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// A named pipe with a reader: the table goes through it, and it stays a pipe.
+TEST(SaveToPipe, TheReaderGetsTheTable) {
+  ScratchDir dir;
+  dir.write("in.txt", sampleData());
+  ASSERT_EQ(0, ::mkfifo(dir.file("fifo").c_str(), 0644));
+  // The reader is open before the program starts, so the program's open does
+  // not wait; the table fits in the pipe's buffer, read after the run.
+  const int reader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  expectTranscript(dir, exchangeAndSave("fifo", kSaved));
+  std::string got;
+  char buf[4096];
+  for (ssize_t n = 0; (n = ::read(reader, buf, sizeof buf)) > 0;)
+    got.append(buf, static_cast<std::size_t>(n));
+  ::close(reader);
+  EXPECT_EQ(newTable(), got);
+  EXPECT_TRUE(S_ISFIFO(statOf(dir.file("fifo")).st_mode));
+  EXPECT_EQ(newData(), dir.read("in.txt"));
+}
+
+// After a load that stopped at a damaged record, the records from there on
+// have no names. They are not written over the file that still holds them.
+TEST(SaveNamelessRecords, DataFileIsKeptForTheUserToMend) {
+  const std::vector<std::string> records = lines(sampleData());
+  const std::string forty = join(std::vector<std::string>(records.begin(), records.begin() + 40));
+  const std::string damaged =
+      "Loading...\nWarning: in.txt is incomplete or damaged from record 41 on.\nData Loaded.\n";
+  std::vector<std::string> rows = lines(sampleTable());
+  // The rows of the two records without names: blanks in the sample's widths.
+  rows[40] = rows[41] = std::string(27, ' ') + "\n";
+  const std::string table = join(rows);
+  const std::string refused = couldNotWrite("in.txt", "record 41 has no name");
+
+  ScratchDir dir;
+  dir.write("in.txt", forty);
+  // The table is written; in.txt is not, so it is still not saved: load asks.
+  expectTranscript(dir, {damaged + kPrompt,
+                         {{"save", kSaving + kSaveQuestion},
+                          {"y", refused + kPrompt},
+                          {"load", kLoadQuestion},
+                          {"n", kPrompt},
+                          {"exit", ""}}});
+  EXPECT_EQ(forty, dir.read("in.txt"));
+  EXPECT_EQ(table, dir.read(kTableFile));
+
+  // Typed as the table file's name, in.txt stays as it was, with one error line.
+  ScratchDir other;
+  other.write("in.txt", forty);
+  expectTranscript(
+      other,
+      {damaged + kPrompt,
+       {{"save", kSaving + kSaveQuestion}, {"n", kFileName}, {"in.txt", refused + kPrompt}, {"exit", ""}}});
+  EXPECT_EQ(forty, other.read("in.txt"));
+  EXPECT_EQ("in.txt\n", other.listing());
+}
+
+// A table file's name that is another name of in.txt: in.txt ends with the
+// data, and the link stays.
+TEST(SaveTableOverDataFile, ThroughALinkTheDataWins) {
+  ScratchDir dir;
+  dir.write("in.txt", sampleData());
+  ASSERT_EQ(0, ::symlink("in.txt", dir.file("alias").c_str()));
+  expectTranscript(dir, exchangeAndSave("alias", kSaved));
+  EXPECT_EQ(newData(), dir.read("in.txt"));
+  EXPECT_EQ("in.txt", linkTarget(dir.file("alias")));
+  EXPECT_EQ("alias\nin.txt\n", dir.listing());
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#include "session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+std::string typedInput(const std::vector<Step>& steps) {
+  std::string input;
+  for (const Step& step : steps) input += step.typed + (step.lineEnd ? "\n" : "");
+  return input;
+}
+
+std::string visible(const std::string& s, std::size_t from) {
+  static const char hex[] = "0123456789abcdef";
+  std::string v;
+  for (const unsigned char c : s.substr(std::min(from, s.size()), 200)) {
+    if (c == '\n') {
+      v += "\\n";
+    } else if (c == '\t') {
+      v += "\\t";
+    } else if (c < 32 || c >= 127) {
+      v += std::string("\\x") + hex[c >> 4] + hex[c & 15];
+    } else {
+      v += static_cast<char>(c);
+    }
+  }
+  return v;
+}
+
+RunResult expectTranscript(const ScratchDir& dir, const Transcript& transcript, const RunOptions& options) {
+  RunResult r = runProgram(dir, typedInput(transcript.steps), options);
+  EXPECT_FALSE(r.timedOut) << "the program did not end";
+  EXPECT_EQ(transcript.status, r.status) << "exit status";
+  EXPECT_EQ("", visible(r.err)) << "standard error";
+
+  std::string want = transcript.start;
+  std::vector<std::size_t> stepEnds;  // where each step's answer ends in `want`
+  for (const Step& step : transcript.steps) {
+    want += step.shown;
+    stepEnds.push_back(want.size());
+  }
+  if (r.out == want) return r;
+
+  std::size_t differ = 0;
+  while (differ < r.out.size() && differ < want.size() && r.out[differ] == want[differ]) ++differ;
+  const auto step = std::upper_bound(stepEnds.begin(), stepEnds.end(), differ);
+  std::string where = "at start, before anything was typed";
+  if (differ >= transcript.start.size() && step != stepEnds.end()) {
+    const std::size_t k = static_cast<std::size_t>(step - stepEnds.begin());
+    where = "after step " + std::to_string(k + 1) + ", typing \"" + visible(transcript.steps[k].typed) + "\"";
+  } else if (differ >= transcript.start.size()) {
+    where = "after the last step";
+  }
+  ADD_FAILURE() << "the output differs " << where << " (byte " << differ << "; got " << r.out.size()
+                << " bytes, want " << want.size() << ")\n  got:  " << visible(r.out, differ)
+                << "\n  want: " << visible(want, differ);
+  return r;
+}

@@ -1,0 +1,41 @@
+// Dialogues as transcripts: each line the user types beside what the program
+// shows in answer. The built program runs in a scratch folder with the typed
+// lines as its standard input; its whole output must be the transcript's.
+#ifndef QUORVEL_TESTS_SESSION_H_
+#define QUORVEL_TESTS_SESSION_H_
+
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+// One line typed at a prompt, and the program's answer.
+struct Step {
+  std::string typed;    // the line, without its line end
+  std::string shown;    // what the program writes after it, up to and including its next prompt
+  bool lineEnd = true;  // false: the input ends right after `typed`, with no line end
+};
+
+// A whole session: what the program shows at start, the typed lines with
+// their answers, and how the program ends.
+struct Transcript {
+  std::string start;        // written before anything is typed
+  std::vector<Step> steps;  // in order
+  int status = 0;           // the exit status
+};
+
+// The standard input that types the steps.
+std::string typedInput(const std::vector<Step>& steps);
+
+// Runs the program in `dir` on the transcript's typed lines. Expects its
+// whole output, its exit status, nothing on standard error and no time-out;
+// a difference is reported at the first step whose answer differs, with
+// unprintable bytes shown as escapes. Returns the run for further checks.
+RunResult expectTranscript(const ScratchDir& dir, const Transcript& transcript,
+                           const RunOptions& options = {});
+
+// Up to 200 bytes of `s` from `from` on, with zero bytes, control characters
+// and bytes above 127 shown as escapes, for failure messages.
+std::string visible(const std::string& s, std::size_t from = 0);
+
+#endif  // QUORVEL_TESTS_SESSION_H_
