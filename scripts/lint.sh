@@ -3,6 +3,7 @@
 #   clang-format  the layout of src/, tests/, bench/ and fuzz/ (.clang-format)
 #   clang-tidy    src/ and tests/, as the build compiles them (.clang-tidy)
 #   cppcheck      src/, tests/, bench/ and fuzz/
+#   layers        the #include lines of src/ run downwards only
 # All three run even when one fails; the exit status is 1 if any failed.
 #
 # Usage: scripts/lint.sh [build folder]   (default: build; its compile_commands.json is used)
@@ -50,6 +51,43 @@ cppcheck --quiet --error-exitcode=1 --inline-suppr --enable=warning,performance,
   --suppress=missingIncludeSystem \
   --template='{file}:{line}:{column}: {severity}: {message} [{id}]' \
   "${dirs[@]}" || failed+=(cppcheck)
+
+# The program's layers include one way only, downwards:
+#   main -> shell -> ordering, save -> roster -> console -> text
+# and the platform's pieces beside them (writing files, the terminal, the
+# program's end), which any layer may include and which include none.
+echo "== layers"
+layer_of() {
+  case "$1" in
+    text) echo 1 ;; console) echo 2 ;; roster) echo 3 ;; ordering | save) echo 4 ;;
+    shell) echo 5 ;; main) echo 6 ;;
+    file_io | line_editor | program_exit) echo beside ;;
+    *) echo unknown ;;
+  esac
+}
+layers_ok=1
+for file in src/*.cpp src/*.h; do
+  self="$(basename "$file")"
+  self="${self%.*}"
+  self="${self%_posix}"
+  self="${self%_windows}"
+  mine="$(layer_of "$self")"
+  while read -r included; do
+    other="${included%.h}"
+    [ "$other" = "$self" ] && continue
+    theirs="$(layer_of "$other")"
+    if [ "$mine" = unknown ] || [ "$theirs" = unknown ]; then
+      echo "$file: \"$included\": a file of no known layer (add it to layer_of in scripts/lint.sh)"
+      layers_ok=0
+    elif [ "$theirs" = beside ]; then
+      continue
+    elif [ "$mine" = beside ] || [ "$theirs" -ge "$mine" ]; then
+      echo "$file: includes \"$included\", which is not below it"
+      layers_ok=0
+    fi
+  done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
+done
+if [ $layers_ok -eq 1 ]; then echo "every include runs downwards"; else failed+=(layers); fi
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "lint: findings from ${failed[*]}"

@@ -1,22 +1,28 @@
 #include "line_editor.h"
 
-// The command words of each prompt that reads commands.
-static const char* const kMainWords[] = {"load",  "save",    "autosort", "exit", "quit", "close",
-                                         "about", "?",       "help",     "cmd",  "man",  "output",
-                                         "show",  "display", "ls",       "sort", nullptr};
-static const char* const kSortWords[] = {"exit",   "quit",   "close", "done",    "swap",
-                                         "switch", "output", "show",  "display", "ls",
-                                         "?",      "help",   "cmd",   "man",     nullptr};
+#include <cstring>
 
-const char* const* completionWords(const std::string& prompt) {
-  if (prompt == "Command>") return kMainWords;
-  if (prompt == "Command\\sort>") return kSortWords;
-  return nullptr;
+Completion complete(const char* const* words, const std::string& typed) {
+  Completion c{typed, {}};
+  std::string common;
+  for (const char* const* word = words; word != nullptr && *word != nullptr; ++word) {
+    if (std::strncmp(*word, typed.c_str(), typed.size()) != 0) continue;
+    if (c.matches.empty()) {
+      common = *word;
+    } else {
+      std::string::size_type n = 0;
+      while (n < common.size() && common[n] == (*word)[n]) ++n;
+      common.resize(n);
+    }
+    c.matches.emplace_back(*word);
+  }
+  if (common.size() > typed.size()) c.line = common;
+  return c;
 }
 
 #ifndef QUORVEL_LINE_EDITING
 
-bool installLineEditing() { return false; }
+bool installLineEditing(CompletionWords /*words*/) { return false; }
 
 #else
 
@@ -24,49 +30,44 @@ bool installLineEditing() { return false; }
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <streambuf>
 #include <string>
 
 namespace {
 
-// What the editor needs to know about the line being read.
+// What the editor needs to know about the line being read; the editor's
+// client data.
 struct Reading {
   std::string prompt;                  // shown before the line
   const char* const* words = nullptr;  // what Tab completes; null: nothing
 };
-Reading reading;
 
-char* currentPrompt(EditLine* /*el*/) { return reading.prompt.data(); }
+Reading& readingOf(EditLine* el) {
+  void* data = nullptr;
+  el_get(el, EL_CLIENTDATA, &data);
+  return *static_cast<Reading*>(data);
+}
+
+char* currentPrompt(EditLine* el) { return readingOf(el).prompt.data(); }
 
 // Tab: completes the command word typed so far (a command is the whole line).
 // One match is completed; several are completed as far as they agree, and
 // listed when they agree no further; none rings the bell.
 unsigned char completeCommand(EditLine* el, int /*key*/) {
+  const Reading& reading = readingOf(el);
   if (reading.words == nullptr) return CC_ERROR;
   const LineInfo* line = el_line(el);
   const std::string typed(line->buffer, line->cursor);
-  std::string common;
-  std::string listing;
-  int matches = 0;
-  for (const char* const* word = reading.words; *word != nullptr; ++word) {
-    if (std::strncmp(*word, typed.c_str(), typed.size()) != 0) continue;
-    if (matches++ == 0) {
-      common = *word;
-    } else {
-      std::string::size_type n = 0;
-      while (n < common.size() && common[n] == (*word)[n]) ++n;
-      common.resize(n);
-    }
-    listing += std::string(listing.empty() ? "" : "  ") + *word;
-  }
-  if (matches == 0) return CC_ERROR;
-  if (common.size() > typed.size()) {
-    el_insertstr(el, common.c_str() + typed.size());
+  const Completion c = complete(reading.words, typed);
+  if (c.matches.empty()) return CC_ERROR;
+  if (c.line.size() > typed.size()) {
+    el_insertstr(el, c.line.c_str() + typed.size());
     return CC_REFRESH;
   }
-  if (matches == 1) return CC_NORM;
+  if (c.matches.size() == 1) return CC_NORM;
+  std::string listing;
+  for (const std::string& match : c.matches) listing += (listing.empty() ? "" : "  ") + match;
   // A list that cannot be shown is no error: the line is redrawn all the same.
   static_cast<void>(std::fprintf(stdout, "\n%s\n", listing.c_str()));
   return CC_REDISPLAY;
@@ -87,7 +88,9 @@ unsigned char endOrDelete(EditLine* el, int /*key*/) {
 // The editor and the history of the command lines typed in this run.
 class Editor {
  public:
-  Editor() : el_(el_init("quorvel", stdin, stdout, stderr)), history_(history_init()) {
+  explicit Editor(CompletionWords words)
+      : el_(el_init("quorvel", stdin, stdout, stderr)), history_(history_init()), words_(words) {
+    el_set(el_, EL_CLIENTDATA, &reading_);
     HistEvent event;
     history(history_, &event, H_SETSIZE, 1000);
     el_set(el_, EL_HIST, history, history_);
@@ -113,14 +116,14 @@ class Editor {
   // at the end of input. Non-empty command lines go into the history; the
   // answers to questions and the numbers are not worth bringing back.
   bool readLine(const std::string& prompt, std::string& line) {
-    reading.prompt = prompt;
-    reading.words = completionWords(prompt);
+    reading_.prompt = prompt;
+    reading_.words = words_(prompt);
     int count = 0;
     const char* typed = el_gets(el_, &count);
     if (typed == nullptr || count <= 0) return false;
     line.assign(typed, static_cast<std::size_t>(count));
     if (line.back() != '\n') line += '\n';
-    if (reading.words != nullptr && line != "\n") {
+    if (reading_.words != nullptr && line != "\n") {
       HistEvent event;
       history(history_, &event, H_ENTER, line.substr(0, line.size() - 1).c_str());
     }
@@ -130,6 +133,8 @@ class Editor {
  private:
   EditLine* el_;
   History* history_;
+  CompletionWords words_;  // the program's words for each prompt
+  Reading reading_;        // the line being read, as the callbacks see it
 };
 
 // Under std::cout: passes every whole line on at once and holds back the
@@ -183,7 +188,8 @@ class PromptHoldingBuf : public std::streambuf {
 // held-back prompt as the editor's prompt.
 class EditedLineBuf : public std::streambuf {
  public:
-  EditedLineBuf(PromptHoldingBuf& output, std::streambuf* original) : output_(output), original_(original) {}
+  EditedLineBuf(PromptHoldingBuf& output, std::streambuf* original, CompletionWords words)
+      : output_(output), original_(original), editor_(words) {}
   EditedLineBuf(const EditedLineBuf&) = delete;
   EditedLineBuf& operator=(const EditedLineBuf&) = delete;
   ~EditedLineBuf() override {
@@ -213,11 +219,11 @@ class EditedLineBuf : public std::streambuf {
 
 }  // namespace
 
-bool installLineEditing() {
+bool installLineEditing(CompletionWords words) {
   if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) return false;
   // Both live until the process ends; std::exit writes what is held.
   static PromptHoldingBuf output(std::cout.rdbuf());
-  static EditedLineBuf input(output, std::cin.rdbuf());
+  static EditedLineBuf input(output, std::cin.rdbuf(), words);
   std::cout.rdbuf(&output);
   std::cin.rdbuf(&input);
   return true;

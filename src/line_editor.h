@@ -13,15 +13,26 @@
 #define QUORVEL_LINE_EDITOR_H_
 
 #include <string>
+#include <vector>
+
+// Gives the words that Tab completes after `prompt` (the text the program
+// wrote before the line), ending in a null pointer; null where nothing is
+// completed. The program's shell supplies it: the editor knows no command.
+using CompletionWords = const char* const* (*)(const std::string& prompt);
 
 // Puts line editing under std::cin and std::cout when both standard input
 // and standard output are terminals and the program was built with it.
 // Returns whether it did; otherwise nothing changes. Call before any other
 // use of the standard streams.
-bool installLineEditing();
+bool installLineEditing(CompletionWords words);
 
-// The command words that Tab completes after `prompt`, ending in a null
-// pointer; null for a prompt that reads no command.
-const char* const* completionWords(const std::string& prompt);
+// What Tab does to the line `typed`, given the words of its prompt: the line
+// completed as far as the matching words agree, and the matching words (when
+// there are several and they agree no further, the editor lists them).
+struct Completion {
+  std::string line;
+  std::vector<std::string> matches;
+};
+Completion complete(const char* const* words, const std::string& typed);
 
 #endif  // QUORVEL_LINE_EDITOR_H_

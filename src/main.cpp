@@ -3,15 +3,12 @@
 #include <iostream>
 
 #include "line_editor.h"
-#include "roster.h"
 #include "shell.h"
 
 int main() {
   // Buffered standard streams: long input lines are read in blocks. Reads
   // still flush the prompt first, since std::cin stays tied to std::cout.
   std::ios::sync_with_stdio(false);
-  installLineEditing();
-  isSaved = false;
-  load();
-  for (;;) cmd();
+  installLineEditing(commandWords);
+  runSession();
 }

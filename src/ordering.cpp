@@ -2,13 +2,13 @@
 
 #include <iostream>
 
-#include "shell.h"
+#include "console.h"
 
 double avgRank(President p) {  // NOLINT(performance-unnecessary-value-param)
   double sum = 0.0;
   // A count beyond the three slots can never reach the table (the loader
   // refuses it); even so, no slot past the third is read.
-  for (int x = 0; x < p.num && x < 3; ++x) sum += static_cast<double>(p.score[x]);
+  for (int x = 0; x < p.num && x < kScoreSlots; ++x) sum += static_cast<double>(p.score[x]);
   return sum / static_cast<double>(p.num);  // 0.0 / 0.0: NaN, which never compares greater
 }
 
@@ -54,11 +54,16 @@ static void swapPositions() {
   prez[j] = temp;
 }
 
+const char kSortPrompt[] = "Command\\sort>";
+
+const char* const kSortCommands[] = {"exit",    "quit", "close", "done", "swap", "switch", "output", "show",
+                                     "display", "ls",   "?",     "help", "cmd",  "man",    nullptr};
+
 void sort() {
   sortMode = true;
   Text cmd;
   for (;;) {
-    std::cout << "Command\\sort>";
+    std::cout << kSortPrompt;
     if (!readLine(cmd)) endOfInput();
     if (cmd == "exit" || cmd == "quit" || cmd == "close" || cmd == "done") {
       sortMode = false;

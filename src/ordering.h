@@ -13,9 +13,14 @@ double avgRank(President p);  // NOLINT(performance-unnecessary-value-param): a 
 // moves. Clears isSaved. Prints nothing.
 void autoSort();
 
+// The ordering sub-shell's prompt, and the words that sort() knows, in the
+// order of its chain of comparisons, ending in a null pointer.
+extern const char kSortPrompt[];
+extern const char* const kSortCommands[];
+
 // The ordering sub-shell: reads commands at "Command\sort>" until one of
 // "exit", "quit", "close" or "done"; "swap" or "switch" exchanges two
-// positions typed by number. Ends the process at the end of input.
+// positions typed by number. Ends the program at the end of input.
 void sort();
 
 #endif  // QUORVEL_ORDERING_H_

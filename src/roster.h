@@ -1,6 +1,6 @@
 // The roster: the table of 42 presidents in ranking order and the values that
-// describe its state, the data file "in.txt" that keeps it between runs, the
-// ranking table printer, and the save command.
+// describe its state, the data file "in.txt" that keeps it between runs, and
+// the ranking table printer.
 //
 // The data file holds 42 records, one a line, in ranking order:
 //   first-name blank last-name blank count blank (score blank)* line-end
@@ -13,21 +13,28 @@
 
 #include "text.h"
 
+constexpr int kRosterSize = 42;  // presidents in the table, always all of them
+constexpr int kScoreSlots = 3;   // rank numbers a president can hold
+
 // One president: two one-word names and up to three rank numbers.
 struct President {
-  Text lname;                // last name
-  Text fname;                // first name
-  int score[3] = {0, 0, 0};  // rank numbers; only the first num are in use
-  int num = 0;               // how many scores are in use, 0 to 3
+  Text lname;                          // last name
+  Text fname;                          // first name
+  int score[kScoreSlots] = {0, 0, 0};  // rank numbers; only the first num are in use
+  int num = 0;                         // how many scores are in use, 0 to kScoreSlots
 };
-
-constexpr int kRosterSize = 42;
 
 extern President prez[kRosterSize];  // index i is ranking position i + 1
 extern bool isSaved;                 // saved, and not reloaded or auto-ordered since
 extern bool sortMode;                // in the ordering sub-shell: rows show their position
 extern int manip1;                   // width of the last-name column: longest first name + 2
 extern int manip2;                   // width of the first-name column: longest last name + 2
+
+extern const char kDataFile[];  // "in.txt", in the current folder
+
+// Puts the roster back as it is before the program starts: 42 records with
+// empty names and zero numbers, both flags false, both widths 0.
+void resetRoster();
 
 // The length of the longest first name (type 1) or last name (any other type)
 // over the whole table, plus 2.
@@ -47,16 +54,12 @@ void writeRoster(std::ostream& out);
 
 // Loads "in.txt" into prez, clears isSaved and sets the column widths, with
 // the messages of the load. When the file cannot be opened, waits for the
-// user and ends the process with exit status 1.
+// user and ends the program with exit status 1.
 void load();
 
 // Writes the ranking table rows for the positions start to stop - 1: each
 // row is the position (only in sortMode), the last name, the first name and
 // the scores in use, right-aligned in widths 4, manip1, manip2 and 3.
 void output(std::ostream& out, int start, int stop);
-
-// The save command: asks for the table file's name, writes the ranking table
-// to it and the roster to "in.txt", and sets isSaved when "in.txt" was written.
-void save();
 
 #endif  // QUORVEL_ROSTER_H_

@@ -1,45 +1,30 @@
 #include "shell.h"
 
-#include <cstdlib>
 #include <iostream>
-#include <limits>
 
+#include "console.h"
 #include "ordering.h"
+#include "program_exit.h"
 #include "roster.h"
+#include "save.h"
 
-bool readLine(Text& line) {
-  getline(std::cin, line);
-  if (!std::cin && line.length() == 0) return false;
-  // A terminal or file with DOS line ends sends a carriage return before each.
-  if (line.length() > 0 && line.c_str()[line.length() - 1] == '\r') line.truncate(line.length() - 1);
-  return true;
+static const char kMainPrompt[] = "Command>";
+
+// The words that cmd() knows, in the order of its chain of comparisons.
+static const char* const kMainCommands[] = {"load",  "save",    "autosort", "exit", "quit", "close",
+                                            "about", "?",       "help",     "cmd",  "man",  "output",
+                                            "show",  "display", "ls",       "sort", nullptr};
+
+const char* const* commandWords(const std::string& prompt) {
+  if (prompt == kMainPrompt) return kMainCommands;
+  if (prompt == kSortPrompt) return kSortCommands;
+  return nullptr;
 }
 
-void discardLine() { std::cin.ignore(100, '\n'); }
-
-bool askYesNo(std::initializer_list<const char*> linesAhead, const char* question) {
-  for (;;) {
-    for (const char* line : linesAhead) std::cout << line << std::endl;
-    std::cout << question;
-    char choice = 0;
-    if (!(std::cin >> choice)) endOfInput();
-    discardLine();
-    if (choice == 'y' || choice == 'Y') return true;
-    if (choice == 'n' || choice == 'N') return false;
-    std::cout << "Error: Invalid" << std::endl;
-  }
-}
-
-void endOfInput() {
-  std::cout << std::endl;
-  std::exit(0);
-}
-
-void waitForEnter() {
-  std::cout << "Press Enter to continue . . . ";
-  std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-  // No line end came: leave the terminal on a new line, as at every prompt.
-  if (!std::cin.good()) std::cout << std::endl;
+void runSession() {
+  isSaved = false;
+  load();
+  for (;;) cmd();
 }
 
 static void confirmAndLoad() {
@@ -50,7 +35,7 @@ static void confirmAndLoad() {
 }
 
 void cmd() {
-  std::cout << "Command>";
+  std::cout << kMainPrompt;
   Text cmd;
   if (!readLine(cmd)) endOfInput();
   if (cmd == "load") {
@@ -60,12 +45,13 @@ void cmd() {
   } else if (cmd == "autosort") {
     autoSort();
   } else if (cmd == "exit" || cmd == "quit" || cmd == "close") {
-    std::exit(0);
+    exitProgram(0);
   } else if (cmd == "about") {
     std::cout << "Quorvel v. 1.0" << std::endl;
     std::cout << "Keeps a ranking of 42 presidents, by hand or by average score." << std::endl;
     std::cout << "Written by the quorvel developers; free software under the MIT licence." << std::endl;
   } else if (cmd == "?" || cmd == "help" || cmd == "cmd" || cmd == "man") {
+    // The help line names no "sort": it lists what it always listed.
     std::cout << "Commands available:" << std::endl;
     std::cout << "load\tsave\toutput/show/display/ls\tautosort\texit/quit/close\tabout\t?/cmd/help/man"
               << std::endl;

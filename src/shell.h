@@ -1,40 +1,21 @@
-// The command shell: the main command loop at "Command>", and the console
-// helpers that every dialogue of the program shares (the yes/no question,
-// reading a line, discarding the rest of a line, the end of input).
+// The command shell: the session from start to end, the main command loop at
+// "Command>" and its command words.
 #ifndef QUORVEL_SHELL_H_
 #define QUORVEL_SHELL_H_
 
-#include <initializer_list>
+#include <string>
 
-#include "text.h"
+// A whole session: loads "in.txt", then carries out commands until an exit
+// command or the end of input ends the program (through exitProgram).
+[[noreturn]] void runSession();
 
 // One command: writes "Command>", reads one line and carries out the command
-// it names. Ends the process on an exit command or at the end of input.
+// it names. Ends the program on an exit command or at the end of input.
 void cmd();
 
-// Reads one line from standard input into `line`, without its line end and
-// without a carriage return right before it. Returns false at the end of
-// input, when the read gave nothing; a last line without a line end is still
-// a line.
-bool readLine(Text& line);
-
-// Discards the rest of the current input line: up to and including the next
-// line end, at most 100 characters in all.
-void discardLine();
-
-// Asks a yes/no question until it is answered: writes each of `linesAhead`
-// as a line, then `question`, and takes the first character typed other than
-// white space ('y'/'Y' yes, 'n'/'N' no; anything else gives "Error: Invalid"
-// and the question again). The rest of the reply line is discarded. Ends the
-// session when the input ends before an answer.
-bool askYesNo(std::initializer_list<const char*> linesAhead, const char* question);
-
-// Ends the session because standard input has ended: writes a line end, so
-// the terminal is left on a new line, and exits with status 0.
-[[noreturn]] void endOfInput();
-
-// Writes "Press Enter to continue . . . " and waits for a line end or the end
-// of input; at the end of input it writes a line end, as endOfInput does.
-void waitForEnter();
+// The command words of the prompt `prompt` ("Command>" or the ordering
+// sub-shell's), ending in a null pointer, for Tab completion; null for a
+// prompt that reads no command (a question, a number, a file name).
+const char* const* commandWords(const std::string& prompt);
 
 #endif  // QUORVEL_SHELL_H_

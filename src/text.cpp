@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <streambuf>
 
+#include "program_exit.h"
+
 // Buffers come from malloc, so that growing one can use realloc, which moves a
 // large buffer without copying it: a long line read from a file a block at a
 // time then costs no more than with std::string.
@@ -82,7 +84,7 @@ const Text& Text::operator=(char ch) {
 char& Text::operator[](int k) {
   if (k < 0 || k >= myLength) {
     std::cerr << "index out of range: " << k << " string: " << myCstring << std::endl;
-    std::exit(1);
+    exitProgram(1);
   }
   return myCstring[k];
 }

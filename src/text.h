@@ -16,11 +16,13 @@
 #define QUORVEL_TEXT_H_
 
 #include <iosfwd>
+#include <limits>
 
 class Text {
  public:
-  // The most characters a text can hold: its length and capacity are ints.
-  static constexpr int kMaxLength = 2147483646;
+  // The most characters a text can hold: its length and its capacity (one
+  // more, for the terminating zero) are ints.
+  static constexpr int kMaxLength = std::numeric_limits<int>::max() - 1;
 
   Text();
   Text(const char* s);  // NOLINT(google-explicit-constructor): literals stand for texts

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "dialogue_texts.h"
-#include "line_editor.h"
 #include "run_program.h"
+#include "shell.h"
 
 namespace {
 
@@ -428,13 +428,13 @@ TEST_F(Dialogue, EndOfInputAbandonsTheSave) {
 // The words that Tab completes at a terminal are the words each prompt knows.
 
 TEST_F(Dialogue, CompletionWordsAreCommands) {
-  ASSERT_EQ(nullptr, completionWords("Input file name: "));
-  ASSERT_EQ(nullptr, completionWords(kFirst));
-  for (const char* const* word = completionWords(kPrompt); *word != nullptr; ++word) {
+  ASSERT_EQ(nullptr, commandWords("Input file name: "));
+  ASSERT_EQ(nullptr, commandWords(kFirst));
+  for (const char* const* word = commandWords(kPrompt); *word != nullptr; ++word) {
     const RunResult r = run(std::string(*word) + "\nn\nexit\n");
     EXPECT_NE(kSorry, r.out.substr(kStart.size() + kPrompt.size(), kSorry.size())) << *word;
   }
-  for (const char* const* word = completionWords(kSortPrompt); *word != nullptr; ++word) {
+  for (const char* const* word = commandWords(kSortPrompt); *word != nullptr; ++word) {
     const RunResult r = run("sort\n" + std::string(*word) + "\n1\n1\nexit\nexit\n");
     const std::string before = kStart + kPrompt + kSortPrompt;
     EXPECT_NE(kSorry, r.out.substr(before.size(), kSorry.size())) << *word;

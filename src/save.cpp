@@ -1,0 +1,76 @@
+#include "save.h"
+
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "console.h"
+#include "file_io.h"
+#include "roster.h"
+
+static const char kDefaultTableFile[] = "President Rankings.txt";
+
+// Asks for the table file's name until one other than the default name
+// (in any case) and the empty name is typed. Ends the session when the input
+// ends first.
+static Text askTableFileName() {
+  Text name;
+  for (;;) {
+    std::cout << "Input file name: ";
+    if (!readLine(name)) endOfInput();
+    Text n = name;
+    for (int k = 0; k < name.length(); ++k) {
+      if (name[k] >= 'A' && name[k] <= 'Z') name[k] = static_cast<char>(name[k] - 'A' + 'a');
+    }
+    if (name != "president rankings.txt" && name != "") return n;
+    std::cout << "Error: Invalid filename" << std::endl;
+  }
+}
+
+// The position (1 to 42) of the first record without a first or a last name,
+// or 0 when every record has both. Only a load that stopped at a damaged
+// record leaves such records; the data file still holds what they were.
+static int firstNamelessRecord() {
+  for (int x = 0; x < kRosterSize; ++x) {
+    if (prez[x].fname.length() == 0 || prez[x].lname.length() == 0) return x + 1;
+  }
+  return 0;
+}
+
+// Writes `contents` to the file `name`; returns the reason it failed, or the
+// empty string.
+static std::string writeOrSayWhy(const Text& name, const std::string& contents) {
+  const FileError error = writeFile(name.c_str(), contents);
+  return error.failed() ? error.reason() : "";
+}
+
+void save() {
+  std::cout << "Saving..." << std::endl;
+  Text name = kDefaultTableFile;
+  if (!askYesNo({}, "Save to default file (y/n)? ")) name = askTableFileName();
+
+  std::ostringstream table;
+  output(table, 0, kRosterSize);
+  std::ostringstream data;
+  writeRoster(data);
+
+  // Records without names were never read from the data file: writing them
+  // would put empty fields in place of the records still there, and the
+  // next load would read the fields shifted. The file stays for the user to
+  // mend.
+  const int nameless = firstNamelessRecord();
+  // A table file that is the data file would at once be replaced by the
+  // data; writing it first could only leave the table in the data's place
+  // should the data fail to be written.
+  const bool tableIsDataFile = sameFile(name.c_str(), kDataFile);
+  const std::string tableFailure = tableIsDataFile ? "" : writeOrSayWhy(name, table.str());
+  const std::string dataFailure = nameless != 0 ? "record " + std::to_string(nameless) + " has no name"
+                                                : writeOrSayWhy(kDataFile, data.str());
+
+  if (!tableFailure.empty())
+    std::cout << "Error: Could not write " << name << ": " << tableFailure << std::endl;
+  if (!dataFailure.empty())
+    std::cout << "Error: Could not write " << kDataFile << ": " << dataFailure << std::endl;
+  if (dataFailure.empty()) isSaved = true;
+  if (tableFailure.empty() && dataFailure.empty()) std::cout << "Save complete." << std::endl;
+}
