@@ -1,57 +1,46 @@
-// Fuzzes whole sessions: the input is the standard input of the real program
-// (quorvel_session_child: the program built with the sanitizers and with edge
-// counters that it hands back here), run in a fresh scratch folder that holds
-// the bundled sample "in.txt". A session must end by itself, with exit status
-// 0 or 1 and not by a signal (a sanitizer report ends it with status 86), and
-// leave "in.txt" either as it was or as a complete data file in the saved
-// format, with no temporary file of an unfinished save behind it.
+// Fuzzes whole sessions inside the fuzzer's own process: the input is the
+// session's standard input. std::cin reads it from memory, std::cout writes
+// to nowhere, and the program runs from runSession() until it ends through
+// exitProgram, which here throws back to the fuzzer. Each session starts from
+// a fresh roster, in a scratch folder that holds the bundled sample "in.txt"
+// and nothing else. A session must end (libFuzzer's -timeout catches one that
+// does not) and leave "in.txt" either as it was or as a complete data file in
+// the saved format, with no temporary file of an unfinished save behind it.
 //
-// The save dialogue takes a typed file name, so a session can write where such
-// a name points. Each session runs in its own folder under a private folder in
-// /tmp; run as root, it also drops to the user "nobody", so that it cannot
-// overwrite the fuzzer's own files or anything else of importance.
+// The scratch folder is made once, on tmpfs where there is one (/dev/shm),
+// so that the saves' syncs cost nothing. The save dialogue takes a typed file
+// name, so a session can write where such a name points: run as root, the
+// fuzzer first becomes the user "nobody", so that no session can overwrite
+// anything of importance (scripts/fuzz.sh gives that user the folders the
+// fuzzer writes its findings to).
+//
+// fuzz_session_process runs the real program instead, one process a
+// session: slower by far, but it covers the program's start and exit.
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <iostream>
+#include <streambuf>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "program_exit.h"
 #include "remove_tree.h"
 #include "roster.h"
-
-extern "C" void __sanitizer_cov_8bit_counters_init(std::uint8_t* begin, std::uint8_t* end);
-extern "C" void __sanitizer_cov_pcs_init(const std::uintptr_t* begin, const std::uintptr_t* end);
-extern char** environ;
+#include "session_checks.h"
+#include "shell.h"
 
 namespace {
 
-constexpr std::size_t kCoverageSize = 1 << 16;  // well above the program's edge count
-constexpr int kTimeoutSeconds = 10;
-constexpr int kSanitizerStatus = 86;
-
 std::string originalData;  // the sample in.txt every session starts with
-std::string baseDir;       // the private folder that holds the scratch folders
-std::vector<std::string> envStrings;
-std::vector<char*> childEnv;  // built once: the child may only call async-signal-safe functions
-bool dropToNobody = false;
-uid_t nobodyUid = 0;
-gid_t nobodyGid = 0;
+std::string baseDir;       // the private folder of this run
+std::string workDir;       // the sessions' folder, inside it
 
 [[noreturn]] void finding(const std::string& what) {
   std::fprintf(stderr, "fuzz_session: %s\n", what.c_str());
@@ -59,185 +48,118 @@ gid_t nobodyGid = 0;
   std::abort();
 }
 
-std::string readFile(const std::string& path, bool* exists) {
-  std::ifstream f(path, std::ios::binary);
-  *exists = static_cast<bool>(f);
-  std::ostringstream s;
-  if (f) s << f.rdbuf();
-  return s.str();
-}
+// How a session ended: exitProgram threw it.
+struct SessionEnded {
+  int status;
+};
 
-void writeFile(const std::string& path, const std::string& data) {
-  std::ofstream f(path, std::ios::binary);
-  f << data;
-  if (!f.flush()) finding("cannot write " + path);
-}
+[[noreturn]] void endSession(int status) { throw SessionEnded{status}; }
 
-void prepareChildEnvironment(int coverageFd) {
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("ASAN_OPTIONS=", 0) == 0 || entry.rfind("UBSAN_OPTIONS=", 0) == 0 ||
-        entry.rfind("QUORVEL_", 0) == 0) {
-      continue;
-    }
-    envStrings.push_back(entry);
+// A stream buffer that reads a block of memory it does not own.
+class MemoryInput : public std::streambuf {
+ public:
+  MemoryInput(const std::uint8_t* data, std::size_t size) {
+    char* begin = const_cast<char*>(reinterpret_cast<const char*>(data));  // NOLINT: only read
+    setg(begin, begin, begin + size);
   }
-  const std::string status = std::to_string(kSanitizerStatus);
-  envStrings.push_back("ASAN_OPTIONS=exitcode=" + status + ":detect_leaks=1:symbolize=1");
-  envStrings.push_back("UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=" + status);
-  envStrings.push_back("QUORVEL_COVERAGE_FD=" + std::to_string(coverageFd));
-  envStrings.push_back("QUORVEL_COVERAGE_SIZE=" + std::to_string(kCoverageSize));
-  for (std::string& s : envStrings) childEnv.push_back(&s[0]);
-  childEnv.push_back(nullptr);
+};
+
+// A stream buffer that drops everything written to it.
+class Discard : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char* /*s*/, std::streamsize n) override { return n; }
+};
+
+// The harness writes straight to the system, as it reads (session_checks.h).
+void writeFile(const std::string& path, const std::string& data) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const bool ok = fd >= 0 && ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+  if (fd >= 0) ::close(fd);
+  if (!ok) finding("cannot write " + path);
 }
 
-void resetRoster() {
-  for (President& p : prez) p = President();
-}
-
-// "in.txt" after a session: the original, or 42 records written as a save
-// writes them.
-void checkDataFile(const std::string& dir) {
-  bool exists = false;
-  const std::string data = readFile(dir + "/in.txt", &exists);
-  if (!exists) finding("in.txt is gone");
-  if (data == originalData) return;
-  resetRoster();
-  std::istringstream in(data);
-  const int firstDamaged = readRoster(in);
-  if (firstDamaged != 0) finding("in.txt is damaged from record " + std::to_string(firstDamaged));
-  std::ostringstream again;
-  writeRoster(again);
-  if (again.str() != data) finding("in.txt is not in the saved format");
-}
-
-void checkNoTemporaryFiles(const std::string& dir) {
-  if (DIR* d = ::opendir(dir.c_str())) {
+// Removes everything a session left in the folder but "in.txt", and gives
+// "in.txt" the sample's bytes again.
+void prepareFolder() {
+  if (DIR* d = ::opendir(workDir.c_str())) {
     while (dirent* e = ::readdir(d)) {
-      if (std::strncmp(e->d_name, ".quorvel-", 9) == 0) {
-        ::closedir(d);
-        finding(std::string("a temporary file was left behind: ") + e->d_name);
-      }
+      const std::string name = e->d_name;
+      if (name == "." || name == ".." || name == "in.txt") continue;
+      // Files (a table file under a typed name) are unlinked; a session
+      // makes no folders, but a folder would be removed whole.
+      const std::string path = workDir + "/" + name;
+      if (::unlink(path.c_str()) != 0) removeTree(path);
     }
     ::closedir(d);
   }
+  bool exists = false;
+  if (readWholeFile(workDir + "/in.txt", &exists) != originalData || !exists) {
+    ::unlink((workDir + "/in.txt").c_str());  // whatever it has become
+    writeFile(workDir + "/in.txt", originalData);
+  }
 }
 
-// Whether the program can be run as nobody: a checkout under a private
-// folder (such as root's home) cannot.
-bool nobodyCanStartTheProgram() {
-  const pid_t pid = ::fork();
-  if (pid < 0) finding("fork failed");
-  if (pid == 0) {
-    const bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(nobodyGid) == 0 && ::setuid(nobodyUid) == 0 &&
-                    ::access(QUORVEL_SESSION_CHILD, X_OK) == 0;
-    ::_exit(ok ? 0 : 1);
+void becomeNobody() {
+  const passwd* pw = ::getpwnam("nobody");
+  if (pw == nullptr) finding("running as root, and there is no user nobody to run the sessions as");
+  if (::setgroups(0, nullptr) != 0 || ::setgid(pw->pw_gid) != 0 || ::setuid(pw->pw_uid) != 0) {
+    finding("cannot become the user nobody");
   }
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+// AddressSanitizer tuned for many short sessions: a session allocates
+// thousands of small texts (every comparison of the automatic ordering copies
+// two records), and with the default 256 MB quarantine of freed memory each
+// allocation touches a fresh page, and the stack of each is kept 30 frames
+// deep. Use after free is still caught within the last 16 MB freed, many
+// sessions back, and reports show 5 frames of where memory was allocated.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16:malloc_context_size=5"; }
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   bool exists = false;
-  originalData = readFile(QUORVEL_SOURCE_DIR "/data/in.txt", &exists);
+  originalData = readWholeFile(QUORVEL_SOURCE_DIR "/data/in.txt", &exists);
   if (!exists) finding("cannot read the sample data file");
+  if (::geteuid() == 0) becomeNobody();
 
-  // The child's edge counters come back through this memory, which the
-  // fuzzer clears before and reads after each input like its own.
-  const int coverageFd = ::memfd_create("quorvel-coverage", 0);
-  if (coverageFd < 0 || ::ftruncate(coverageFd, kCoverageSize) != 0) finding("memfd_create failed");
-  void* counters = ::mmap(nullptr, kCoverageSize, PROT_READ | PROT_WRITE, MAP_SHARED, coverageFd, 0);
-  if (counters == MAP_FAILED) finding("mmap failed");
-  auto* begin = static_cast<std::uint8_t*>(counters);
-  __sanitizer_cov_8bit_counters_init(begin, begin + kCoverageSize);
-  // The fuzzer wants a program counter for each counter; these stand for the
-  // child's edges (pairs of an address and flags, none a function entry).
-  static std::vector<std::uintptr_t> pcs(2 * kCoverageSize);
-  for (std::size_t k = 0; k < kCoverageSize; ++k) pcs[2 * k] = k + 1;
-  __sanitizer_cov_pcs_init(pcs.data(), pcs.data() + pcs.size());
-  prepareChildEnvironment(coverageFd);
-
-  char pattern[] = "/tmp/quorvel-fuzz-session-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) finding("mkdtemp failed");
+  std::string pattern =
+      std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/quorvel-fuzz-session-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) finding("mkdtemp failed");
   baseDir = pattern;
-  if (::geteuid() == 0) {
-    if (const passwd* pw = ::getpwnam("nobody")) {
-      nobodyUid = pw->pw_uid;
-      nobodyGid = pw->pw_gid;
-      if (::chmod(baseDir.c_str(), 0755) != 0) finding("chmod failed");
-      dropToNobody = nobodyCanStartTheProgram();
-      if (!dropToNobody) {
-        std::fprintf(stderr, "fuzz_session: the user nobody cannot start %s; running it as root\n",
-                     QUORVEL_SESSION_CHILD);
-      }
-    }
-  }
+  workDir = baseDir + "/work";
+  if (::mkdir(workDir.c_str(), 0755) != 0 || ::chdir(workDir.c_str()) != 0) finding("cannot make " + workDir);
+  writeFile(workDir + "/in.txt", originalData);
   std::atexit([] { removeTree(baseDir); });
+
+  setExitHandler(endSession);
+  std::ios::sync_with_stdio(false);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string dir = baseDir + "/run-XXXXXX";
-  if (::mkdtemp(&dir[0]) == nullptr) finding("mkdtemp failed");
-  writeFile(dir + "/in.txt", originalData);
-  if (dropToNobody && (::chown(dir.c_str(), nobodyUid, nobodyGid) != 0 ||
-                       ::chown((dir + "/in.txt").c_str(), nobodyUid, nobodyGid) != 0)) {
-    finding("chown failed");
+  prepareFolder();
+  resetRoster();
+  MemoryInput input(data, size);
+  Discard output;
+  std::streambuf* in = std::cin.rdbuf(&input);
+  std::streambuf* out = std::cout.rdbuf(&output);
+  std::cin.clear();
+  std::cout.clear();
+  int status = -1;
+  try {
+    runSession();
+  } catch (const SessionEnded& end) {
+    status = end.status;
   }
-
-  const int input = ::memfd_create("quorvel-stdin", MFD_CLOEXEC);
-  if (input < 0) finding("memfd_create failed");
-  for (std::size_t done = 0; done < size;) {
-    const ssize_t n = ::write(input, data + done, size - done);
-    if (n <= 0) finding("cannot write the session's input");
-    done += static_cast<std::size_t>(n);
-  }
-  ::lseek(input, 0, SEEK_SET);
-  const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (devNull < 0) finding("cannot open /dev/null");
-
-  const pid_t pid = ::fork();
-  if (pid < 0) finding("fork failed");
-  if (pid == 0) {
-    // Only async-signal-safe calls from here on.
-    if (::dup2(input, 0) < 0 || ::dup2(devNull, 1) < 0 || ::chdir(dir.c_str()) != 0) ::_exit(125);
-    if (dropToNobody &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(nobodyGid) != 0 || ::setuid(nobodyUid) != 0)) {
-      ::_exit(125);
-    }
-    const rlimit fileSize{64 << 20, 64 << 20};
-    ::setrlimit(RLIMIT_FSIZE, &fileSize);
-    char name[] = "quorvel";
-    char* argv[] = {name, nullptr};
-    ::execve(QUORVEL_SESSION_CHILD, argv, childEnv.data());
-    ::_exit(127);
-  }
-  ::close(input);
-  ::close(devNull);
-
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
-  int status = 0;
-  for (;;) {
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0) finding("waitpid failed");
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      finding("the session did not end within " + std::to_string(kTimeoutSeconds) + " seconds");
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  if (WIFSIGNALED(status)) finding("the program died by signal " + std::to_string(WTERMSIG(status)));
-  const int code = WEXITSTATUS(status);
-  if (code == 125 || code == 127) finding("could not start " QUORVEL_SESSION_CHILD);
-  if (code == kSanitizerStatus) finding("a sanitizer reported an error in the program");
-  if (code != 0 && code != 1) finding("exit status " + std::to_string(code));
-
-  checkDataFile(dir);
-  checkNoTemporaryFiles(dir);
-  removeTree(dir);
+  std::cin.rdbuf(in);
+  std::cout.rdbuf(out);
+  // 0: an exit command or the end of input; 1: a missing in.txt, which
+  // cannot happen here.
+  if (status != 0) finding("exit status " + std::to_string(status));
+  const std::string problem =
+      problemAfterSession(workDir, originalData, std::string(reinterpret_cast<const char*>(data), size));
+  if (!problem.empty()) finding(problem);
   return 0;
 }

@@ -7,10 +7,13 @@
 #                            the seed corpus only, as CI runs them
 #   scripts/fuzz.sh --smoke fuzz_text   only the fuzzers named
 #
-# Fails on the first finding; the input that caused it is kept in
+# After fuzz_session, the seed sessions are replayed through the real program,
+# one process each (fuzz_session_process), so that its start and exit are
+# covered too. Fails on the first finding; the input that caused it is kept in
 # build-fuzz/findings/. Run it again with build-fuzz/fuzz/NAME FILE.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root="$PWD"
 
 smoke=0
 if [ "${1:-}" = "--smoke" ]; then
@@ -20,23 +23,40 @@ fi
 seconds="${FUZZ_SECONDS:-$([ $smoke -eq 1 ] && echo 30 || echo 300)}"
 fuzzers=("$@")
 [ ${#fuzzers[@]} -gt 0 ] || fuzzers=(fuzz_text fuzz_data_file fuzz_session)
-build="${FUZZ_BUILD:-build-fuzz}"
+build="$(realpath -m "${FUZZ_BUILD:-build-fuzz}")"
 
-scripts/install-deps.sh clang libclang-rt-14-dev
+# clang and its fuzzing runtime, whatever its version.
+scripts/install-deps.sh clang libclang-rt-dev
+if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
+  clang++ -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null; then
+  echo "fuzz: clang cannot link a fuzzer: its runtime (libclang-rt) is missing" >&2
+  exit 1
+fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -DQUORVEL_FUZZ=ON -DQUORVEL_TESTS=OFF >/dev/null
-cmake --build "$build" -j "${JOBS:-2}" --target "${fuzzers[@]}"
+targets=("${fuzzers[@]}")
+for name in "${fuzzers[@]}"; do [ "$name" = fuzz_session ] && targets+=(fuzz_session_process); done
+cmake --build "$build" -j "${JOBS:-2}" --target "${targets[@]}"
+
+# fuzz_session runs as the user nobody when started as root (a session can
+# write where a typed file name points): the folders it writes to are given
+# to that user.
+give_to_session_user() {
+  if [ "$(id -u)" -eq 0 ]; then chown -R nobody "$@"; fi
+}
 
 mkdir -p "$build/findings"
+give_to_session_user "$build/findings"
 for name in "${fuzzers[@]}"; do
-  seeds="fuzz/corpus/${name#fuzz_}"
+  seeds="$root/fuzz/corpus/${name#fuzz_}"
   # fuzz_text grows to about 1 GB in five minutes (the sanitizer's allocator
   # keeps freed memory); the limit leaves room for longer runs.
   options=(-max_total_time="$seconds" -artifact_prefix="$build/findings/$name-" -print_final_stats=1
     -rss_limit_mb=4096)
   case "$name" in
     fuzz_text) options+=(-timeout=10) ;;
-    fuzz_data_file) options+=(-timeout=10 -max_len=16384 -dict=fuzz/data_file.dict) ;;
-    fuzz_session) options+=(-timeout=30 -max_len=4096 -dict=fuzz/session.dict) ;;
+    fuzz_data_file) options+=(-timeout=10 -max_len=16384 -dict="$root/fuzz/data_file.dict") ;;
+    # Long sessions: inputs may grow to the longest size at once.
+    fuzz_session) options+=(-timeout=10 -max_len=4096 -len_control=0 -dict="$root/fuzz/session.dict") ;;
     *) echo "unknown fuzzer: $name" >&2; exit 2 ;;
   esac
   if [ $smoke -eq 1 ]; then
@@ -46,6 +66,7 @@ for name in "${fuzzers[@]}"; do
     corpus="$build/corpus/$name"
     mkdir -p "$corpus"
   fi
+  [ "$name" = fuzz_session ] && give_to_session_user "$corpus"
   echo "== $name: $seconds s"
   # New inputs go to the first folder; the seed corpus is only read.
   if ! "$build/fuzz/$name" "${options[@]}" "$corpus" "$seeds" >"$build/$name.log" 2>&1; then
@@ -54,6 +75,18 @@ for name in "${fuzzers[@]}"; do
     exit 1
   fi
   grep -E '^(Done|stat::number_of_executed_units)' "$build/$name.log" || true
+  if [ "$name" = fuzz_session ]; then
+    # The rate of whole sessions, each from its start to its end.
+    awk '/^Done [0-9]+ runs in [0-9]+ second/ {
+      if ($5 > 0) printf "fuzz_session: %.0f sessions a second\n", $2 / $5 }' "$build/$name.log"
+    echo "== fuzz_session_process: the seed sessions, each in a process of the real program"
+    if ! "$build/fuzz/fuzz_session_process" "$seeds"/* >"$build/fuzz_session_process.log" 2>&1; then
+      tail -n 60 "$build/fuzz_session_process.log" >&2
+      echo "fuzz_session_process: finding (full log: $build/fuzz_session_process.log)" >&2
+      exit 1
+    fi
+    grep -c '^Executed ' "$build/fuzz_session_process.log" | sed 's/$/ sessions replayed/'
+  fi
   if [ $smoke -eq 1 ]; then
     rm -rf "$corpus"
     trap - EXIT

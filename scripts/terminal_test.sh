@@ -288,6 +288,19 @@ if [ "${TERMINAL_TEST_LINE_EDITING:-1}" = 1 ]; then
   send_keys C-u
   type_line "done"
   wait_for "Command>"
+
+  # Ctrl-D ends the input only on an empty line: inside a line it deletes the
+  # character under the cursor, and at the end of one it does nothing.
+  send_keys -l "aboutx"
+  send_keys Left
+  send_keys C-d
+  wait_cursor_line 'Command>about$' "Ctrl-D to delete the 'x' under the cursor"
+  send_keys End
+  send_keys C-d
+  press_enter
+  wait_for "Command>"
+  expect_same "Ctrl-D inside a line: a character deleted, the input not ended" 3 \
+    "$(screen_text | grep -c '^Quorvel v\. 1\.0$')"
 fi
 
 send_keys C-d

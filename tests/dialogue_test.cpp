@@ -1,15 +1,21 @@
 // Whole dialogues, as a user sees them: the built program is started in a
-// scratch folder with a given "in.txt" and standard input, and its whole
-// standard output, its exit status and the files it leaves are compared.
+// scratch folder with a given "in.txt", and each line typed is set beside what
+// the program shows in answer; its whole output, its exit status and the
+// files it leaves are compared.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <sstream>
+#include <chrono>
+#include <cstring>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dialogue_texts.h"
+#include "line_editor.h"
 #include "run_program.h"
+#include "session.h"
 #include "shell.h"
 
 namespace {
@@ -18,6 +24,7 @@ class Dialogue : public testing::Test {
  protected:
   void SetUp() override { dir.write("in.txt", sampleData()); }
 
+  // Runs `input`, for the checks that look at some of the output only.
   RunResult run(const std::string& input, const RunOptions& options = {}) {
     RunResult r = runProgram(dir, input, options);
     EXPECT_FALSE(r.timedOut) << "input: " << input.substr(0, 200);
@@ -25,158 +32,182 @@ class Dialogue : public testing::Test {
     return r;
   }
 
-  // Runs `input` and expects the whole output and exit status 0.
-  void expectSession(const std::string& input, const std::string& output) {
-    const RunResult r = run(input);
-    EXPECT_EQ(output, r.out) << "input: " << input.substr(0, 200);
-    EXPECT_EQ(0, r.status) << "input: " << input.substr(0, 200);
-  }
-
   ScratchDir dir;
 };
+
+// The steps `middle`, with the steps `before` typed first and `after` last.
+std::vector<Step> between(std::vector<Step> before, const std::vector<Step>& middle,
+                          const std::vector<Step>& after) {
+  before.insert(before.end(), middle.begin(), middle.end());
+  before.insert(before.end(), after.begin(), after.end());
+  return before;
+}
 
 // ---------------------------------------------------------------------------
 // The main prompt
 
 TEST_F(Dialogue, StartsLoadedAndEndsOnEachExitWord) {
-  for (const char* word : {"exit\n", "quit\n", "close\n", "exit"}) {
-    expectSession(word, kStart + kPrompt);
-  }
+  const Step cases[] = {
+      {"exit", ""},
+      {"quit", ""},
+      {"close", ""},
+      // A last line without its line end.
+      {"exit", "", false},
+  };
+  for (const Step& word : cases) expectTranscript(dir, {kStart + kPrompt, {word}});
   EXPECT_EQ(sampleData(), dir.read("in.txt"));
   EXPECT_EQ("in.txt\n", dir.listing());
 }
 
 TEST_F(Dialogue, EachCommandWordGivesItsOutput) {
-  const struct {
-    const char* line;
-    std::string output;
-  } cases[] = {
-      {"about", kAbout},
-      {"?", kHelp},
-      {"help", kHelp},
-      {"cmd", kHelp},
-      {"man", kHelp},
-      {"output", sampleTable()},
-      {"show", sampleTable()},
-      {"display", sampleTable()},
-      {"ls", sampleTable()},
-      {"show\r", sampleTable()},  // a line typed with a carriage return before its line end
-      {"", kSorry},
-      {"   ", kSorry},
-      {"Load", kSorry},
-      {"LOAD", kSorry},
-      {" load", kSorry},
-      {"load ", kSorry},
-      {"load now", kSorry},
-      {"exit\t", kSorry},
-      {"Show", kSorry},
-      {"done", kSorry},
-      {"swap", kSorry},
-      {"show\r\r", kSorry},
+  const Step cases[] = {
+      {"about", kAbout + kPrompt},
+      {"?", kHelp + kPrompt},
+      {"help", kHelp + kPrompt},
+      {"cmd", kHelp + kPrompt},
+      {"man", kHelp + kPrompt},
+      {"output", sampleTable() + kPrompt},
+      {"show", sampleTable() + kPrompt},
+      {"display", sampleTable() + kPrompt},
+      {"ls", sampleTable() + kPrompt},
+      {"show\r", sampleTable() + kPrompt},  // a line typed with a carriage return before its line end
+      {"", kSorry + kPrompt},
+      {"   ", kSorry + kPrompt},
+      {"Load", kSorry + kPrompt},
+      {"LOAD", kSorry + kPrompt},
+      {" load", kSorry + kPrompt},
+      {"load ", kSorry + kPrompt},
+      {"load now", kSorry + kPrompt},
+      {"exit\t", kSorry + kPrompt},
+      {"Show", kSorry + kPrompt},
+      {"done", kSorry + kPrompt},
+      {"swap", kSorry + kPrompt},
+      {"show\r\r", kSorry + kPrompt},
   };
-  for (const auto& c : cases) {
-    expectSession(std::string(c.line) + "\nexit\n", kStart + kPrompt + c.output + kPrompt);
-  }
+  for (const Step& command : cases) expectTranscript(dir, {kStart + kPrompt, {command, {"exit", ""}}});
 }
 
 TEST_F(Dialogue, EndOfInputEndsOnANewLine) {
-  expectSession("", kStart + kPrompt + "\n");
-  expectSession("about\n", kStart + kPrompt + kAbout + kPrompt + "\n");
-  expectSession("about", kStart + kPrompt + kAbout + kPrompt + "\n");  // a last line without its line end
+  expectTranscript(dir, {kStart + kPrompt, {kEndOfInput}});
+  expectTranscript(dir, {kStart + kPrompt, {{"about", kAbout + kPrompt}, kEndOfInput}});
+  // A last line without its line end.
+  expectTranscript(dir, {kStart + kPrompt, {{"about", kAbout + kPrompt + "\n", false}}});
 }
 
 // ---------------------------------------------------------------------------
 // Loading
 
 TEST_F(Dialogue, LoadAsksUntilAnsweredAndNoLeavesTheRoster) {
-  expectSession("load\nok\nno\nshow\nexit\n", kStart + kPrompt + kLoadQuestion + "Error: Invalid\n" +
-                                                  kLoadQuestion + kPrompt + sampleTable() + kPrompt);
+  expectTranscript(dir, {kStart + kPrompt,
+                         {{"load", kLoadQuestion},
+                          {"ok", kInvalid + kLoadQuestion},
+                          {"no", kPrompt},
+                          {"show", sampleTable() + kPrompt},
+                          {"exit", ""}}});
 }
 
 TEST_F(Dialogue, LoadReplies) {
-  const std::string loaded = kLoadQuestion + kStart;
-  const std::string refused = kLoadQuestion + "Error: Invalid\n";
-  const struct {
-    const char* replies;
-    std::string output;
-  } cases[] = {
-      {"y\n", loaded},         {"Y\n", loaded},
-      {"yes\n", loaded},       {"  \t y\n", loaded},
-      {"\n\n  \ny\n", loaded},  // empty reply lines are passed over without a new question
-      {"n\n", kLoadQuestion},  {"N\n", kLoadQuestion},
-      {"no\n", kLoadQuestion}, {"x\nmaybe\n1\nn\n", refused + refused + refused + kLoadQuestion},
-      {"ny\n", kLoadQuestion},  // only the first character counts
+  const std::string loaded = kStart + kPrompt;
+  const std::string refused = kInvalid + kLoadQuestion;
+  const std::vector<Step> cases[] = {
+      {{"y", loaded}},
+      {{"Y", loaded}},
+      {{"yes", loaded}},
+      {{"  \t y", loaded}},
+      // Empty reply lines are passed over without a new question.
+      {{"", ""}, {"", ""}, {"  ", ""}, {"y", loaded}},
+      {{"n", kPrompt}},
+      {{"N", kPrompt}},
+      {{"no", kPrompt}},
+      {{"x", refused}, {"maybe", refused}, {"1", refused}, {"n", kPrompt}},
+      {{"ny", kPrompt}},  // only the first character counts
   };
-  for (const auto& c : cases) {
-    expectSession(std::string("load\n") + c.replies + "exit\n", kStart + kPrompt + c.output + kPrompt);
+  for (const std::vector<Step>& replies : cases) {
+    expectTranscript(dir, {kStart + kPrompt, between({{"load", kLoadQuestion}}, replies, {{"exit", ""}})});
   }
 }
 
 TEST_F(Dialogue, AtMostOneHundredCharactersAfterAnAnswerAreDiscarded) {
   const std::string a99(99, 'a'), a100(100, 'a');
   // 99 more characters and the line end: all discarded.
-  expectSession("load\nn" + a99 + "\nexit\n", kStart + kPrompt + kLoadQuestion + kPrompt);
+  expectTranscript(dir, {kStart + kPrompt, {{"load", kLoadQuestion}, {"n" + a99, kPrompt}, {"exit", ""}}});
   // 100 more: the line end is left, an empty command line.
-  expectSession("load\nn" + a100 + "\nexit\n", kStart + kPrompt + kLoadQuestion + kPrompt + kSorry + kPrompt);
-  // After a refused answer, the question takes its answer from what is left.
-  expectSession("load\nx" + a100 + "y\nexit\n",
-                kStart + kPrompt + kLoadQuestion + "Error: Invalid\n" + kLoadQuestion + kStart + kPrompt);
+  expectTranscript(dir, {kStart + kPrompt,
+                         {{"load", kLoadQuestion}, {"n" + a100, kPrompt + kSorry + kPrompt}, {"exit", ""}}});
+  // After a refused answer, the question takes its answer from what is left
+  // of the line: the "y" after the 100 characters.
+  expectTranscript(dir, {kStart + kPrompt,
+                         {{"load", kLoadQuestion},
+                          {"x" + a100 + "y", kInvalid + kLoadQuestion + kStart + kPrompt},
+                          {"exit", ""}}});
 }
 
 TEST_F(Dialogue, LoadRereadsTheFile) {
-  expectSession("autosort\nload\ny\nshow\nexit\n",
-                kStart + kPrompt + kPrompt + kLoadQuestion + kStart + kPrompt + sampleTable() + kPrompt);
+  expectTranscript(dir, {kStart + kPrompt,
+                         {{"autosort", kPrompt},
+                          {"load", kLoadQuestion},
+                          {"y", kStart + kPrompt},
+                          {"show", sampleTable() + kPrompt},
+                          {"exit", ""}}});
 }
 
 TEST_F(Dialogue, MissingDataFileWaitsAndFails) {
   ScratchDir empty;
-  const struct {
-    const char* input;
-    const char* after;                                   // what follows the pause
-  } cases[] = {{"\n", ""}, {"exit\n", ""}, {"", "\n"}};  // at the end of input, a line end
-  for (const auto& c : cases) {
-    const char* input = c.input;
-    const RunResult r = runProgram(empty, input);
-    EXPECT_EQ(std::string("Loading...\nError: File Not Found\nPress Enter to continue . . . ") + c.after,
-              r.out)
-        << input;
-    EXPECT_EQ(1, r.status) << input;
+  const Step cases[] = {
+      {"", ""},      // Enter
+      {"exit", ""},  // any line
+      kEndOfInput,   // at the end of input, a line end
+  };
+  for (const Step& pause : cases) {
+    expectTranscript(empty, {kNotFound, {pause}, 1});
     EXPECT_EQ("", empty.listing());
   }
+}
+
+// The pause really waits: with standard input open and nothing typed, the
+// program is still there half a second later; a line end ends it.
+TEST(Pause, WaitsForALineEnd) {
+  ScratchDir empty;
+  RunningProgram program(empty);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(program.running());
+  EXPECT_EQ(kNotFound, program.output());
+  program.type("\n");
+  EXPECT_EQ(1, program.wait());
+  EXPECT_EQ(kNotFound, program.output());
 }
 
 TEST_F(Dialogue, DamagedDataFileIsLoadedWithAWarning) {
   const std::vector<std::string> records = lines(sampleData());
   const struct {
     std::string data;
-    std::string warning;
+    std::string start;
   } cases[] = {
-      {"", "Warning: in.txt is incomplete or damaged from record 1 on.\n"},
-      {join(std::vector<std::string>(records.begin(), records.begin() + 40)),
-       "Warning: in.txt is incomplete or damaged from record 41 on.\n"},
-      {sampleData() + "Extra Person 1 1\n", ""},
+      {"", damagedFrom(1)},
+      {join(std::vector<std::string>(records.begin(), records.begin() + 40)), damagedFrom(41)},
+      {sampleData() + "Extra Person 1 1\n", kStart},
   };
   for (const auto& c : cases) {
     dir.write("in.txt", c.data);
-    expectSession("exit\n", "Loading...\n" + c.warning + "Data Loaded.\n" + kPrompt);
+    expectTranscript(dir, {c.start + kPrompt, {{"exit", ""}}});
   }
 }
 
 TEST_F(Dialogue, EmptyDataFileShowsBlankRows) {
   dir.write("in.txt", "");
-  const RunResult r = run("show\nexit\n");
   std::string rows;
   for (int x = 0; x < 42; ++x) rows += "    \n";  // two empty names in columns of width 2
-  EXPECT_EQ("Loading...\nWarning: in.txt is incomplete or damaged from record 1 on.\nData Loaded.\n" +
-                kPrompt + rows + kPrompt,
-            r.out);
+  expectTranscript(dir, {damagedFrom(1) + kPrompt, {{"show", rows + kPrompt}, {"exit", ""}}});
 }
 
 // ---------------------------------------------------------------------------
 // Automatic ordering
 
+// The ordered table is checked at its telling rows only: the output is split
+// into its rows here instead of being compared whole.
 TEST_F(Dialogue, AutosortIsSilentAndOrdersByAverage) {
   const RunResult r = run("autosort\nshow\nexit\n");
+  EXPECT_EQ(0, r.status);
   const std::string before = kStart + kPrompt + kPrompt;
   ASSERT_GT(r.out.size(), before.size() + kPrompt.size());
   EXPECT_EQ(before, r.out.substr(0, before.size()));
@@ -196,88 +227,98 @@ TEST_F(Dialogue, AutosortIsSilentAndOrdersByAverage) {
 
 TEST_F(Dialogue, WholeExchangeWithARefusedNumber) {
   const std::string after = exchanged(sampleTable(), 3, 7);
-  expectSession("sort\nswap\n0\n3\n7\nshow\nexit\nshow\nexit\n",
-                kStart + kPrompt + kSortPrompt + numbered(sampleTable()) + kFirst + "Error: Invalid!\n" +
-                    kFirst + kSecond + kSortPrompt + numbered(after) + kSortPrompt + kPrompt + after +
-                    kPrompt);
+  expectTranscript(dir, {kStart + kPrompt,
+                         {{"sort", kSortPrompt},
+                          {"swap", numbered(sampleTable()) + kFirst},
+                          {"0", kRefused + kFirst},
+                          {"3", kSecond},
+                          {"7", kSortPrompt},
+                          {"show", numbered(after) + kSortPrompt},
+                          {"exit", kPrompt},
+                          {"show", after + kPrompt},
+                          {"exit", ""}}});
 }
 
 TEST_F(Dialogue, NumberPrompts) {
   const std::string a100(100, 'a');
-  const std::string bad = "Error: Invalid!\n";
+  const std::string first = kRefused + kFirst, second = kRefused + kSecond;  // after a refused number
   const struct {
-    std::string typed;  // after "swap"
-    std::string prompts;
-    int a, b;  // the positions exchanged
+    std::vector<Step> numbers;  // typed after "swap"
+    int a, b;                   // the positions exchanged
   } cases[] = {
-      {"1\n42\n", kFirst + kSecond, 1, 42},
-      {"43\n-1\n0\n2\n2\n", kFirst + bad + kFirst + bad + kFirst + bad + kFirst + kSecond, 2, 2},
-      {"5\n43\n-2147483648\n9\n", kFirst + kSecond + bad + kSecond + bad + kSecond, 5, 9},
-      {"5 7\n9\n", kFirst + kSecond, 5, 9},                             // the rest of the line is discarded
-      {"12abc\n\n \n13\n", kFirst + kSecond, 12, 13},                   // empty lines are passed over
-      {"abc\n2\n2\n", kFirst + bad + kFirst + kSecond, 2, 2},           // not a number
-      {"2\n99999999999\n3\n", kFirst + kSecond + bad + kSecond, 2, 3},  // beyond an int
-      {"2" + a100 + "7\n", kFirst + kSecond, 2, 7},                     // only 100 characters are discarded
-      {"3\n3\n", kFirst + kSecond, 3, 3},
+      {{{"1", kSecond}, {"42", kSortPrompt}}, 1, 42},
+      {{{"43", first}, {"-1", first}, {"0", first}, {"2", kSecond}, {"2", kSortPrompt}}, 2, 2},
+      {{{"5", kSecond}, {"43", second}, {"-2147483648", second}, {"9", kSortPrompt}}, 5, 9},
+      {{{"5 7", kSecond}, {"9", kSortPrompt}}, 5, 9},  // the rest of the line is discarded
+      // Empty lines are passed over.
+      {{{"12abc", kSecond}, {"", ""}, {" ", ""}, {"13", kSortPrompt}}, 12, 13},
+      {{{"abc", first}, {"2", kSecond}, {"2", kSortPrompt}}, 2, 2},           // not a number
+      {{{"2", kSecond}, {"99999999999", second}, {"3", kSortPrompt}}, 2, 3},  // beyond an int
+      // Only 100 characters after a number are discarded: the 7 after them on
+      // the same line is the second number.
+      {{{"2" + a100 + "7", kSecond + kSortPrompt}}, 2, 7},
+      {{{"3", kSecond}, {"3", kSortPrompt}}, 3, 3},
   };
+  const std::vector<Step> startSwap = {{"sort", kSortPrompt}, {"swap", numbered(sampleTable()) + kFirst}};
   for (const auto& c : cases) {
     const std::string after = exchanged(sampleTable(), c.a, c.b);
-    expectSession("sort\nswap\n" + c.typed + "show\ndone\n",
-                  kStart + kPrompt + kSortPrompt + numbered(sampleTable()) + c.prompts + kSortPrompt +
-                      numbered(after) + kSortPrompt + kPrompt + "\n");
+    const std::vector<Step> showAndLeave = {
+        {"show", numbered(after) + kSortPrompt}, {"done", kPrompt}, kEndOfInput};
+    expectTranscript(dir, {kStart + kPrompt, between(startSwap, c.numbers, showAndLeave)});
   }
 }
 
 TEST_F(Dialogue, SubShellCommands) {
-  const struct {
-    const char* line;
-    std::string output;
-  } cases[] = {
-      {"?", kSortHelp},
-      {"help", kSortHelp},
-      {"cmd", kSortHelp},
-      {"man", kSortHelp},
-      {"ls", numbered(sampleTable())},
-      {"display", numbered(sampleTable())},
-      {"output", numbered(sampleTable())},
-      {"show\r", numbered(sampleTable())},
-      {"", kSorry},
-      {"load", kSorry},
-      {"sort", kSorry},
-      {"autosort", kSorry},
-      {"about", kSorry},
-      {"Show", kSorry},
-      {" show", kSorry},
+  const Step cases[] = {
+      {"?", kSortHelp + kSortPrompt},
+      {"help", kSortHelp + kSortPrompt},
+      {"cmd", kSortHelp + kSortPrompt},
+      {"man", kSortHelp + kSortPrompt},
+      {"ls", numbered(sampleTable()) + kSortPrompt},
+      {"display", numbered(sampleTable()) + kSortPrompt},
+      {"output", numbered(sampleTable()) + kSortPrompt},
+      {"show\r", numbered(sampleTable()) + kSortPrompt},
+      {"", kSorry + kSortPrompt},
+      {"load", kSorry + kSortPrompt},
+      {"sort", kSorry + kSortPrompt},
+      {"autosort", kSorry + kSortPrompt},
+      {"about", kSorry + kSortPrompt},
+      {"Show", kSorry + kSortPrompt},
+      {" show", kSorry + kSortPrompt},
   };
-  for (const auto& c : cases) {
-    expectSession(std::string("sort\n") + c.line + "\nexit\nexit\n",
-                  kStart + kPrompt + kSortPrompt + c.output + kSortPrompt + kPrompt);
+  for (const Step& command : cases) {
+    expectTranscript(dir,
+                     {kStart + kPrompt, {{"sort", kSortPrompt}, command, {"exit", kPrompt}, {"exit", ""}}});
   }
 }
 
 TEST_F(Dialogue, EachLeavingWordReturnsToTheMainPrompt) {
   for (const char* word : {"exit", "quit", "close", "done"}) {
-    expectSession(std::string("sort\n") + word + "\nshow\nsort\nswitch\n1\n2\ndone\nexit\n",
-                  kStart + kPrompt + kSortPrompt + kPrompt + sampleTable() + kPrompt + kSortPrompt +
-                      numbered(sampleTable()) + kFirst + kSecond + kSortPrompt + kPrompt);
+    expectTranscript(dir, {kStart + kPrompt,
+                           {{"sort", kSortPrompt},
+                            {word, kPrompt},
+                            {"show", sampleTable() + kPrompt},
+                            {"sort", kSortPrompt},
+                            {"switch", numbered(sampleTable()) + kFirst},
+                            {"1", kSecond},
+                            {"2", kSortPrompt},
+                            {"done", kPrompt},
+                            {"exit", ""}}});
   }
 }
 
 TEST_F(Dialogue, EndOfInputInTheSubShellExchangesNothing) {
-  const std::string start = kStart + kPrompt + kSortPrompt;
-  const std::string shown = start + numbered(sampleTable());
-  const struct {
-    const char* input;
-    std::string output;
-  } cases[] = {
-      {"sort\n", start + "\n"},
-      {"sort\nswap\n", shown + kFirst + "\n"},
-      {"sort\nswap\n4\n", shown + kFirst + kSecond + "\n"},
-      {"sort\nswap\n4\n  \n", shown + kFirst + kSecond + "\n"},
-      {"sort\nswap\n4\n-", shown + kFirst + kSecond + "\n"},
+  const Step sortStep{"sort", kSortPrompt};
+  const Step swapStep{"swap", numbered(sampleTable()) + kFirst};
+  const std::vector<Step> cases[] = {
+      {sortStep, kEndOfInput},
+      {sortStep, swapStep, kEndOfInput},
+      {sortStep, swapStep, {"4", kSecond}, kEndOfInput},
+      {sortStep, swapStep, {"4", kSecond}, {"  ", ""}, kEndOfInput},
+      {sortStep, swapStep, {"4", kSecond}, {"-", "\n", false}},
   };
-  for (const auto& c : cases) {
-    expectSession(std::string(c.input), c.output);
+  for (const std::vector<Step>& steps : cases) {
+    expectTranscript(dir, {kStart + kPrompt, steps});
     EXPECT_EQ(sampleData(), dir.read("in.txt"));
   }
 }
@@ -286,67 +327,87 @@ TEST_F(Dialogue, EndOfInputInTheSubShellExchangesNothing) {
 // Saving
 
 TEST_F(Dialogue, SaveToTheDefaultFile) {
-  expectSession("save\ny\nexit\n",
-                kStart + kPrompt + "Saving...\n" + kSaveQuestion + "Save complete.\n" + kPrompt);
+  expectTranscript(
+      dir, {kStart + kPrompt, {{"save", kSaving + kSaveQuestion}, {"y", kSaved + kPrompt}, {"exit", ""}}});
   EXPECT_EQ(sampleTable(), dir.read(kTableFile));
   EXPECT_EQ(sampleData(), dir.read("in.txt"));
   EXPECT_EQ("President Rankings.txt\nin.txt\n", dir.listing());
 }
 
 TEST_F(Dialogue, SaveAnswers) {
-  const std::string saved = "Saving...\n" + kSaveQuestion;
-  const struct {
-    const char* replies;
-    std::string output;
-  } cases[] = {
-      {"yes\n", saved + "Save complete.\n"},
-      {"\n \nY\n", saved + "Save complete.\n"},
-      {"maybe\ny\n", saved + "Error: Invalid\n" + kSaveQuestion + "Save complete.\n"},
+  const std::vector<Step> cases[] = {
+      {{"yes", kSaved + kPrompt}},
+      {{"", ""}, {" ", ""}, {"Y", kSaved + kPrompt}},
+      {{"maybe", kInvalid + kSaveQuestion}, {"y", kSaved + kPrompt}},
   };
-  for (const auto& c : cases) {
-    expectSession(std::string("save\n") + c.replies + "exit\n", kStart + kPrompt + c.output + kPrompt);
+  for (const std::vector<Step>& replies : cases) {
+    expectTranscript(
+        dir, {kStart + kPrompt, between({{"save", kSaving + kSaveQuestion}}, replies, {{"exit", ""}})});
     EXPECT_EQ(sampleTable(), dir.read(kTableFile));
   }
 }
 
 TEST_F(Dialogue, SaveKeepsTheOrderForTheNextStart) {
   const std::string sortedTable = exchanged(sampleTable(), 1, 16);
-  expectSession("sort\nswap\n1\n16\nexit\nsave\ny\nexit\n",
-                kStart + kPrompt + kSortPrompt + numbered(sampleTable()) + kFirst + kSecond + kSortPrompt +
-                    kPrompt + "Saving...\n" + kSaveQuestion + "Save complete.\n" + kPrompt);
+  expectTranscript(dir, {kStart + kPrompt,
+                         {{"sort", kSortPrompt},
+                          {"swap", numbered(sampleTable()) + kFirst},
+                          {"1", kSecond},
+                          {"16", kSortPrompt},
+                          {"exit", kPrompt},
+                          {"save", kSaving + kSaveQuestion},
+                          {"y", kSaved + kPrompt},
+                          {"exit", ""}}});
   EXPECT_EQ(exchanged(sampleData(), 1, 16), dir.read("in.txt"));
   EXPECT_EQ(sortedTable, dir.read(kTableFile));
-  expectSession("show\nexit\n", kStart + kPrompt + sortedTable + kPrompt);
+  expectTranscript(dir, {kStart + kPrompt, {{"show", sortedTable + kPrompt}, {"exit", ""}}});
 }
 
 TEST_F(Dialogue, SavingTwiceWritesTheSameFiles) {
-  expectSession("autosort\nsave\ny\nexit\n",
-                kStart + kPrompt + kPrompt + "Saving...\n" + kSaveQuestion + "Save complete.\n" + kPrompt);
+  expectTranscript(
+      dir,
+      {kStart + kPrompt,
+       {{"autosort", kPrompt}, {"save", kSaving + kSaveQuestion}, {"y", kSaved + kPrompt}, {"exit", ""}}});
   const std::string table = dir.read(kTableFile), data = dir.read("in.txt");
   EXPECT_NE(sampleData(), data);
-  expectSession("save\ny\nsave\ny\nexit\n", kStart + kPrompt + "Saving...\n" + kSaveQuestion +
-                                                "Save complete.\n" + kPrompt + "Saving...\n" + kSaveQuestion +
-                                                "Save complete.\n" + kPrompt);
+  expectTranscript(dir, {kStart + kPrompt,
+                         {{"save", kSaving + kSaveQuestion},
+                          {"y", kSaved + kPrompt},
+                          {"save", kSaving + kSaveQuestion},
+                          {"y", kSaved + kPrompt},
+                          {"exit", ""}}});
   EXPECT_EQ(table, dir.read(kTableFile));
   EXPECT_EQ(data, dir.read("in.txt"));
 }
 
 TEST_F(Dialogue, SaveUnderATypedName) {
-  const std::string ask = "Saving...\n" + kSaveQuestion + "Input file name: ";
-  const std::string refused = "Error: Invalid filename\nInput file name: ";
-  expectSession("save\nn\n\nPresident Rankings.txt\nPRESIDENT rankings.TXT\nMy Table 2.TXT\nexit\n",
-                kStart + kPrompt + ask + refused + refused + refused + "Save complete.\n" + kPrompt);
+  const std::string refused = kBadFileName + kFileName;
+  expectTranscript(dir, {kStart + kPrompt,
+                         {{"save", kSaving + kSaveQuestion},
+                          {"n", kFileName},
+                          {"", refused},
+                          {"President Rankings.txt", refused},
+                          {"PRESIDENT rankings.TXT", refused},
+                          {"My Table 2.TXT", kSaved + kPrompt},
+                          {"exit", ""}}});
   EXPECT_EQ(sampleTable(), dir.read("My Table 2.TXT"));
   EXPECT_EQ("My Table 2.TXT\nin.txt\n", dir.listing());
 
-  expectSession("save\nn\nwindows.txt\r\nexit\n", kStart + kPrompt + ask + "Save complete.\n" + kPrompt);
+  expectTranscript(dir, {kStart + kPrompt,
+                         {{"save", kSaving + kSaveQuestion},
+                          {"n", kFileName},
+                          {"windows.txt\r", kSaved + kPrompt},
+                          {"exit", ""}}});
   EXPECT_TRUE(dir.exists("windows.txt"));
 }
 
 TEST_F(Dialogue, TableFileNamedLikeTheDataFileEndsWithTheData) {
-  expectSession("autosort\nsave\nn\nin.txt\nexit\n", kStart + kPrompt + kPrompt + "Saving...\n" +
-                                                         kSaveQuestion + "Input file name: Save complete.\n" +
-                                                         kPrompt);
+  expectTranscript(dir, {kStart + kPrompt,
+                         {{"autosort", kPrompt},
+                          {"save", kSaving + kSaveQuestion},
+                          {"n", kFileName},
+                          {"in.txt", kSaved + kPrompt},
+                          {"exit", ""}}});
   EXPECT_EQ("in.txt\n", dir.listing());
   const std::string data = dir.read("in.txt");
   EXPECT_EQ(42u, lines(data).size());
@@ -354,32 +415,48 @@ TEST_F(Dialogue, TableFileNamedLikeTheDataFileEndsWithTheData) {
 }
 
 TEST_F(Dialogue, SavedMarkDecidesWhetherLoadAsks) {
-  const std::string save = "Saving...\n" + kSaveQuestion + "Save complete.\n";
+  const Step save{"save", kSaving + kSaveQuestion};
+  const Step yes{"y", kSaved + kPrompt};
   // Saved: load at once. An exchange in the sub-shell keeps the mark.
-  expectSession("save\ny\nsort\nswap\n1\n2\nexit\nload\nexit\n",
-                kStart + kPrompt + save + kPrompt + kSortPrompt + numbered(sampleTable()) + kFirst + kSecond +
-                    kSortPrompt + kPrompt + kStart + kPrompt);
+  expectTranscript(dir, {kStart + kPrompt,
+                         {save,
+                          yes,
+                          {"sort", kSortPrompt},
+                          {"swap", numbered(sampleTable()) + kFirst},
+                          {"1", kSecond},
+                          {"2", kSortPrompt},
+                          {"exit", kPrompt},
+                          {"load", kStart + kPrompt},
+                          {"exit", ""}}});
   // An automatic ordering clears it, and so does a load.
-  expectSession("save\ny\nautosort\nload\nn\nexit\n",
-                kStart + kPrompt + save + kPrompt + kPrompt + kLoadQuestion + kPrompt);
-  expectSession("save\ny\nload\nload\nn\nexit\n",
-                kStart + kPrompt + save + kPrompt + kStart + kPrompt + kLoadQuestion + kPrompt);
+  expectTranscript(
+      dir, {kStart + kPrompt,
+            {save, yes, {"autosort", kPrompt}, {"load", kLoadQuestion}, {"n", kPrompt}, {"exit", ""}}});
+  expectTranscript(
+      dir, {kStart + kPrompt,
+            {save, yes, {"load", kStart + kPrompt}, {"load", kLoadQuestion}, {"n", kPrompt}, {"exit", ""}}});
 }
 
 TEST_F(Dialogue, SaveKeepsThePermissionsOfTheDataFile) {
   ASSERT_EQ(0, ::chmod(dir.file("in.txt").c_str(), 0604));
-  expectSession("autosort\nsave\ny\nexit\n",
-                kStart + kPrompt + kPrompt + "Saving...\n" + kSaveQuestion + "Save complete.\n" + kPrompt);
+  expectTranscript(
+      dir,
+      {kStart + kPrompt,
+       {{"autosort", kPrompt}, {"save", kSaving + kSaveQuestion}, {"y", kSaved + kPrompt}, {"exit", ""}}});
   struct stat st {};
   ASSERT_EQ(0, ::stat(dir.file("in.txt").c_str(), &st));
   EXPECT_EQ(0604u, st.st_mode & 07777);
 }
 
 TEST_F(Dialogue, TableFileThatCannotBeWrittenIsReportedAndTheDataStillSaved) {
-  expectSession("autosort\nsave\nn\nnowhere/table.txt\nload\nexit\n",
-                kStart + kPrompt + kPrompt + "Saving...\n" + kSaveQuestion +
-                    "Input file name: Error: Could not write nowhere/table.txt: No such file or directory\n" +
-                    kPrompt + kStart + kPrompt);
+  expectTranscript(
+      dir, {kStart + kPrompt,
+            {{"autosort", kPrompt},
+             {"save", kSaving + kSaveQuestion},
+             {"n", kFileName},
+             {"nowhere/table.txt", couldNotWrite("nowhere/table.txt", "No such file or directory") + kPrompt},
+             {"load", kStart + kPrompt},
+             {"exit", ""}}});
   EXPECT_EQ("Abraham Lincoln 3 1 1 1 \n", lines(dir.read("in.txt"))[0]);
   EXPECT_EQ("in.txt\n", dir.listing());
 }
@@ -388,13 +465,16 @@ TEST_F(Dialogue, FullDiskLeavesTheDataFileAsItWas) {
   // A file size limit below the size of either file: every write fails.
   RunOptions small;
   small.fileSizeLimit = 100;
-  const RunResult r = run("autosort\nsave\ny\nload\nn\nexit\n", small);
-  EXPECT_EQ(kStart + kPrompt + kPrompt + "Saving...\n" + kSaveQuestion +
-                "Error: Could not write President Rankings.txt: File too large\n"
-                "Error: Could not write in.txt: File too large\n" +
-                kPrompt + kLoadQuestion + kPrompt,
-            r.out);
-  EXPECT_EQ(0, r.status);
+  expectTranscript(dir,
+                   {kStart + kPrompt,
+                    {{"autosort", kPrompt},
+                     {"save", kSaving + kSaveQuestion},
+                     {"y", couldNotWrite(kTableFile, "File too large") +
+                               couldNotWrite("in.txt", "File too large") + kPrompt},
+                     {"load", kLoadQuestion},
+                     {"n", kPrompt},
+                     {"exit", ""}}},
+                   small);
   EXPECT_EQ(sampleData(), dir.read("in.txt"));
   EXPECT_EQ("in.txt\n", dir.listing());  // no temporary file left behind
 }
@@ -404,31 +484,66 @@ TEST_F(Dialogue, DataFileThatCannotBeWrittenIsReported) {
   // names are not written over the file they were not read from.
   ScratchDir odd;
   ASSERT_EQ(0, ::mkdir(odd.file("in.txt").c_str(), 0755));
-  const RunResult r = runProgram(odd, "save\ny\nload\nn\nexit\n");
-  EXPECT_EQ("Loading...\nWarning: in.txt is incomplete or damaged from record 1 on.\nData Loaded.\n" +
-                kPrompt + "Saving...\n" + kSaveQuestion +
-                "Error: Could not write in.txt: record 1 has no name\n" + kPrompt + kLoadQuestion + kPrompt,
-            r.out);
-  EXPECT_EQ(0, r.status);
+  expectTranscript(odd, {damagedFrom(1) + kPrompt,
+                         {{"save", kSaving + kSaveQuestion},
+                          {"y", couldNotWrite("in.txt", "record 1 has no name") + kPrompt},
+                          {"load", kLoadQuestion},
+                          {"n", kPrompt},
+                          {"exit", ""}}});
   EXPECT_EQ("President Rankings.txt\nin.txt\n", odd.listing());
 }
 
 TEST_F(Dialogue, EndOfInputAbandonsTheSave) {
-  for (const char* input : {"save\n", "save\n\n  \n", "save\nn\n", "save\nn\n\n"}) {
-    const RunResult r = run(input);
-    EXPECT_EQ(0, r.status) << input;
-    EXPECT_EQ('\n', r.out.back()) << input;
-    EXPECT_EQ("in.txt\n", dir.listing()) << input;
-    EXPECT_EQ(sampleData(), dir.read("in.txt")) << input;
+  const Step save{"save", kSaving + kSaveQuestion};
+  const std::vector<Step> cases[] = {
+      {save, kEndOfInput},
+      {save, {"", ""}, {"  ", ""}, kEndOfInput},
+      {save, {"n", kFileName}, kEndOfInput},
+      {save, {"n", kFileName}, {"", kBadFileName + kFileName}, kEndOfInput},
+  };
+  for (const std::vector<Step>& steps : cases) {
+    expectTranscript(dir, {kStart + kPrompt, steps});
+    EXPECT_EQ("in.txt\n", dir.listing());
+    EXPECT_EQ(sampleData(), dir.read("in.txt"));
   }
-  expectSession("save\nn\n", kStart + kPrompt + "Saving...\n" + kSaveQuestion + "Input file name: \n");
 }
 
 // ---------------------------------------------------------------------------
 // The words that Tab completes at a terminal are the words each prompt knows.
 
+// Both ways: every command of each prompt (as these tests know them)
+// completes to itself, and Tab offers nothing that is not a command there.
+TEST(Completion, OffersExactlyTheCommandsOfEachPrompt) {
+  const std::set<std::string> mainCommands = {"load",  "save",    "autosort", "exit", "quit", "close",
+                                              "about", "?",       "help",     "cmd",  "man",  "output",
+                                              "show",  "display", "ls",       "sort"};
+  const std::set<std::string> sortCommands = {"exit", "quit",    "close", "done", "swap", "switch", "output",
+                                              "show", "display", "ls",    "?",    "help", "cmd",    "man"};
+  const struct {
+    const std::string& prompt;
+    const std::set<std::string>& commands;
+  } prompts[] = {{kPrompt, mainCommands}, {kSortPrompt, sortCommands}};
+  for (const auto& p : prompts) {
+    SCOPED_TRACE(p.prompt);
+    const char* const* words = commandWords(p.prompt);
+    ASSERT_NE(nullptr, words);
+    std::set<std::string> offered;
+    for (const char* const* word = words; *word != nullptr; ++word) {
+      // Every prefix completes only to commands of this prompt.
+      for (std::size_t n = 0; n <= std::strlen(*word); ++n) {
+        for (const std::string& match : complete(words, std::string(*word, n)).matches) {
+          EXPECT_EQ(1u, p.commands.count(match)) << match;
+        }
+      }
+      offered.insert(*word);
+    }
+    EXPECT_EQ(p.commands, offered);
+    for (const std::string& command : p.commands) EXPECT_EQ(command, complete(words, command).line);
+  }
+}
+
 TEST_F(Dialogue, CompletionWordsAreCommands) {
-  ASSERT_EQ(nullptr, commandWords("Input file name: "));
+  ASSERT_EQ(nullptr, commandWords(kFileName));
   ASSERT_EQ(nullptr, commandWords(kFirst));
   for (const char* const* word = commandWords(kPrompt); *word != nullptr; ++word) {
     const RunResult r = run(std::string(*word) + "\nn\nexit\n");

@@ -11,6 +11,8 @@
 #include "run_program.h"
 
 inline const std::string kStart = "Loading...\nData Loaded.\n";
+// Without "in.txt": the program waits for Enter, then ends with exit status 1.
+inline const std::string kNotFound = "Loading...\nError: File Not Found\nPress Enter to continue . . . ";
 inline const std::string kPrompt = "Command>";
 inline const std::string kSortPrompt = "Command\\sort>";
 inline const std::string kSorry = "Sorry, I couldn't understand that.\n";
@@ -36,6 +38,13 @@ inline const std::string kSecond = "President #2's Number: ";
 inline const std::string kRefused = "Error: Invalid!\n";
 inline const std::string kSaved = "Save complete.\n";
 inline const std::string kTableFile = "President Rankings.txt";
+
+// The start with a damaged "in.txt": the load stops at `record` (from 1), warns
+// and goes on.
+inline std::string damagedFrom(int record) {
+  return "Loading...\nWarning: in.txt is incomplete or damaged from record " + std::to_string(record) +
+         " on.\nData Loaded.\n";
+}
 
 // The line that reports a file the save could not write, and why.
 inline std::string couldNotWrite(const std::string& name, const std::string& reason) {

@@ -4,15 +4,14 @@
 // data, and its output is compared exactly wherever it is determined.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogue_texts.h"
-#include "roster.h"
 #include "run_program.h"
+#include "session.h"
 
 namespace {
 
@@ -25,76 +24,54 @@ std::string sampleDataWith(int n, const std::string& record) {
   return join(records);
 }
 
-std::string damagedFrom(int record) {
-  return "Loading...\nWarning: in.txt is incomplete or damaged from record " + std::to_string(record) +
-         " on.\nData Loaded.\n";
-}
-
-// Up to 200 bytes of `s` from `from` on, with zero bytes and bytes above 127
-// shown as escapes, for failure messages.
-std::string visible(const std::string& s, std::size_t from = 0) {
-  std::string v;
-  for (const unsigned char c : s.substr(std::min(from, s.size()), 200)) {
-    if (c == 0 || c >= 128) {
-      v += "\\x" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
-    } else {
-      v += static_cast<char>(c);
-    }
-  }
-  return v;
-}
-
 class HostileInput : public testing::Test {
  protected:
   void SetUp() override { dir.write("in.txt", sampleData()); }
 
-  // Runs `input`; expects the whole output, exit status 0, nothing on
-  // standard error and "in.txt" holding `data` afterwards.
-  void expectSession(const std::string& input, const std::string& output, const std::string& data) {
-    const RunResult r = runProgram(dir, input);
-    const std::string shown = visible(input);
-    EXPECT_FALSE(r.timedOut) << shown;
-    EXPECT_EQ(0, r.status) << shown;
-    EXPECT_EQ("", r.err) << shown;
-    std::size_t differ = 0;
-    while (differ < r.out.size() && differ < output.size() && r.out[differ] == output[differ]) ++differ;
-    EXPECT_TRUE(r.out == output) << shown << "\ngot " << r.out.size() << " bytes, want " << output.size()
-                                 << "; they differ from byte " << differ
-                                 << " on:\ngot:  " << visible(r.out, differ)
-                                 << "\nwant: " << visible(output, differ);
-    EXPECT_TRUE(dir.read("in.txt") == data) << shown;
-  }
-
   ScratchDir dir;
+  // The lines typed most often, with what the program shows in answer on the
+  // sample.
+  Step sortStep{"sort", kSortPrompt};
+  Step swapStep{"swap", numbered(sampleTable()) + kFirst};
+  Step saveStep{"save", kSaving + kSaveQuestion};
 };
 
+// A huge line is compared with the program's answer like any other; the
+// failure messages show only 200 bytes around a difference.
 TEST_F(HostileInput, FiftyMegabyteLines) {
   const std::string letters(kFiftyMegabytes, 'x'), digits(kFiftyMegabytes, '9');
-  const std::string table = sampleTable(), data = sampleData();
+  const std::string data = sampleData();
   const std::string swappedData = exchanged(data, 3, 7);  // as the data file records it
-  const struct {
-    std::string input, output, data;
+  struct {
+    std::vector<Step> steps;
+    std::string data;  // "in.txt" afterwards
   } cases[] = {
-      {letters + "\nexit\n", kStart + kPrompt + kSorry + kPrompt, data},
-      {"sort\n" + letters + "\ndone\nexit\n", kStart + kPrompt + kSortPrompt + kSorry + kSortPrompt + kPrompt,
-       data},
+      {{{letters, kSorry + kPrompt}, {"exit", ""}}, data},
+      {{sortStep, {letters, kSorry + kSortPrompt}, {"done", kPrompt}, {"exit", ""}}, data},
       // After the answer only 100 characters are discarded; the rest is a command line.
-      {"load\ny" + letters + "\nexit\n",
-       kStart + kPrompt + kLoadQuestion + kStart + kPrompt + kSorry + kPrompt, data},
+      {{{"load", kLoadQuestion}, {"y" + letters, kStart + kPrompt + kSorry + kPrompt}, {"exit", ""}}, data},
       // One number far beyond an int: refused once.
-      {"sort\nswap\n" + digits + "\n3\n7\ndone\nsave\ny\nexit\n",
-       kStart + kPrompt + kSortPrompt + numbered(table) + kFirst + kRefused + kFirst + kSecond + kSortPrompt +
-           kPrompt + "Saving...\n" + kSaveQuestion + kSaved + kPrompt,
+      {{sortStep,
+        swapStep,
+        {digits, kRefused + kFirst},
+        {"3", kSecond},
+        {"7", kSortPrompt},
+        {"done", kPrompt},
+        saveStep,
+        {"y", kSaved + kPrompt},
+        {"exit", ""}},
        swappedData},
       // A name no file system takes: the table is not written, the data is.
-      {"save\nn\n" + letters + "\nexit\n",
-       kStart + kPrompt + "Saving...\n" + kSaveQuestion + kFileName + "Error: Could not write " + letters +
-           ": File name too long\n" + kPrompt,
+      {{saveStep,
+        {"n", kFileName},
+        {letters, couldNotWrite(letters, "File name too long") + kPrompt},
+        {"exit", ""}},
        data},
   };
-  for (const auto& c : cases) {
+  for (auto& c : cases) {
     dir.write("in.txt", data);
-    expectSession(c.input, c.output, c.data);
+    expectTranscript(dir, {kStart + kPrompt, std::move(c.steps)});  // moved, not copied: 50 MB lines
+    EXPECT_TRUE(dir.read("in.txt") == c.data) << "in.txt";
   }
   EXPECT_EQ("President Rankings.txt\nin.txt\n", dir.listing());  // no temporary file left behind
 }
@@ -104,40 +81,52 @@ TEST_F(HostileInput, ZeroAndHighBytesInCommandLines) {
   std::string high;
   for (int c = 128; c < 256; ++c) high += static_cast<char>(c);
   const std::string data = sampleData(), table = sampleTable();
-  const struct {
-    std::string input, output;
-  } cases[] = {
+  const std::vector<Step> cases[] = {
       // A line is compared up to its first zero byte.
-      {"exit" + z + "junk\n", kStart + kPrompt},
-      {"sort" + z + "\ndone" + z + high + "\nexit\n", kStart + kPrompt + kSortPrompt + kPrompt},
-      {z + "exit\nexit\n", kStart + kPrompt + kSorry + kPrompt},
-      {z + "\nexit\n", kStart + kPrompt + kSorry + kPrompt},
-      {high + "\nexit\n", kStart + kPrompt + kSorry + kPrompt},
-      {"show\xff\nexit\n", kStart + kPrompt + kSorry + kPrompt},
-      {"\xe9xit\nexit\n", kStart + kPrompt + kSorry + kPrompt},
-      {"sort\n" + high + "\n" + z + "done\ndone\nexit\n",
-       kStart + kPrompt + kSortPrompt + kSorry + kSortPrompt + kSorry + kSortPrompt + kPrompt},
+      {{"exit" + z + "junk", ""}},
+      {{"sort" + z, kSortPrompt}, {"done" + z + high, kPrompt}, {"exit", ""}},
+      {{z + "exit", kSorry + kPrompt}, {"exit", ""}},
+      {{z, kSorry + kPrompt}, {"exit", ""}},
+      {{high, kSorry + kPrompt}, {"exit", ""}},
+      {{"show\xff", kSorry + kPrompt}, {"exit", ""}},
+      {{"\xe9xit", kSorry + kPrompt}, {"exit", ""}},
+      {sortStep,
+       {high, kSorry + kSortPrompt},
+       {z + "done", kSorry + kSortPrompt},
+       {"done", kPrompt},
+       {"exit", ""}},
       // Neither a zero byte nor a high byte is an answer or white space.
-      {"load\n" + z + "\n\xff\nn\nexit\n", kStart + kPrompt + kLoadQuestion + "Error: Invalid\n" +
-                                               kLoadQuestion + "Error: Invalid\n" + kLoadQuestion + kPrompt},
-      {"sort\nswap\n" + z +
-           "3\n\xff"
-           "3\n3" +
-           z + "\n3\ndone\nexit\n",
-       kStart + kPrompt + kSortPrompt + numbered(table) + kFirst + kRefused + kFirst + kRefused + kFirst +
-           kSecond + kSortPrompt + kPrompt},
+      {{"load", kLoadQuestion},
+       {z, kInvalid + kLoadQuestion},
+       {"\xff", kInvalid + kLoadQuestion},
+       {"n", kPrompt},
+       {"exit", ""}},
+      {sortStep,
+       swapStep,
+       {z + "3", kRefused + kFirst},
+       {std::string("\xff") + "3", kRefused + kFirst},
+       {"3" + z, kSecond},
+       {"3", kSortPrompt},
+       {"done", kPrompt},
+       {"exit", ""}},
       // A file name is used up to its first zero byte; one that starts with it is empty.
-      {"save\nn\n" + z + "abc\nta" + z + "ble\nexit\n", kStart + kPrompt + "Saving...\n" + kSaveQuestion +
-                                                            kFileName + "Error: Invalid filename\n" +
-                                                            kFileName + kSaved + kPrompt},
+      {saveStep,
+       {"n", kFileName},
+       {z + "abc", kBadFileName + kFileName},
+       {"ta" + z + "ble", kSaved + kPrompt},
+       {"exit", ""}},
   };
-  for (const auto& c : cases) expectSession(c.input, c.output, data);
+  for (const std::vector<Step>& steps : cases) {
+    expectTranscript(dir, {kStart + kPrompt, steps});
+    EXPECT_TRUE(dir.read("in.txt") == data) << "in.txt";
+  }
   EXPECT_EQ(table, dir.read("ta"));
   EXPECT_EQ("in.txt\nta\n", dir.listing());
 
   // A name of high bytes is a file name like any other.
-  expectSession("save\nn\n" + high + "\nexit\n",
-                kStart + kPrompt + "Saving...\n" + kSaveQuestion + kFileName + kSaved + kPrompt, data);
+  expectTranscript(dir,
+                   {kStart + kPrompt, {saveStep, {"n", kFileName}, {high, kSaved + kPrompt}, {"exit", ""}}});
+  EXPECT_TRUE(dir.read("in.txt") == data) << "in.txt";
   EXPECT_EQ(table, dir.read(high));
 }
 
@@ -167,30 +156,43 @@ TEST_F(HostileInput, ZeroAndHighBytesInTheDataFile) {
     const std::string table = join(rows);
     std::swap(rows[0], rows[1]);
     // Saved after an exchange there and back, the file must stay byte for byte.
-    expectSession("show\nsort\nswap\n1\n2\nswap\n2\n1\ndone\nsave\ny\nload\nshow\nexit\n",
-                  kStart + kPrompt + table + kPrompt + kSortPrompt + numbered(table) + kFirst + kSecond +
-                      kSortPrompt + numbered(join(rows)) + kFirst + kSecond + kSortPrompt + kPrompt +
-                      "Saving...\n" + kSaveQuestion + kSaved + kPrompt + kStart + kPrompt + table + kPrompt,
-                  data);
+    expectTranscript(dir, {kStart + kPrompt,
+                           {{"show", table + kPrompt},
+                            sortStep,
+                            {"swap", numbered(table) + kFirst},
+                            {"1", kSecond},
+                            {"2", kSortPrompt},
+                            {"swap", numbered(join(rows)) + kFirst},
+                            {"2", kSecond},
+                            {"1", kSortPrompt},
+                            {"done", kPrompt},
+                            saveStep,
+                            {"y", kSaved + kPrompt},
+                            {"load", kStart + kPrompt},
+                            {"show", table + kPrompt},
+                            {"exit", ""}}});
+    EXPECT_TRUE(dir.read("in.txt") == data) << "in.txt";
   }
 }
 
 TEST_F(HostileInput, TenMegabyteDataFiles) {
   const std::string digits(10u << 20, '7');
   const struct {
-    std::string data, input, output;
+    std::string data;
+    std::vector<Step> steps;
   } cases[] = {
       // One word of 10 MB: a first name, and nothing after it.
-      {digits, "exit\n", damagedFrom(1) + kPrompt},
+      {digits, {{"exit", ""}}},
       // A count of 10 MB of digits is refused: the record keeps its names only.
-      {"A B " + digits + "\n", "show\nexit\n",
-       damagedFrom(1) + kPrompt + "  B  A\n" + join(std::vector<std::string>(41, "      \n")) + kPrompt},
+      {"A B " + digits + "\n",
+       {{"show", "  B  A\n" + join(std::vector<std::string>(41, "      \n")) + kPrompt}, {"exit", ""}}},
       // A score of 10 MB of digits.
-      {"A B 1 " + digits + "\n", "exit\n", damagedFrom(1) + kPrompt},
+      {"A B 1 " + digits + "\n", {{"exit", ""}}},
   };
   for (const auto& c : cases) {
     dir.write("in.txt", c.data);
-    expectSession(c.input, c.output, c.data);
+    expectTranscript(dir, {damagedFrom(1) + kPrompt, c.steps});
+    EXPECT_TRUE(dir.read("in.txt") == c.data) << "in.txt";
   }
 }
 
@@ -217,89 +219,64 @@ TEST_F(HostileInput, CountsAndScoresBeyondAnInt) {
   for (const auto& c : cases) {
     const std::string data = sampleDataWith(c.record, c.text);
     dir.write("in.txt", data);
-    expectSession("show\nexit\n", damagedFrom(c.record) + kPrompt + c.table + kPrompt, data);
+    expectTranscript(dir, {damagedFrom(c.record) + kPrompt, {{"show", c.table + kPrompt}, {"exit", ""}}});
+    EXPECT_TRUE(dir.read("in.txt") == data) << "in.txt";
   }
 
   // At the number prompts and at a question, such numbers are refused.
   dir.write("in.txt", sampleData());
-  expectSession(
-      "sort\nswap\n2147483648\n99999999999\n-99999999999\n-2147483649\n4294967297\n1\n2147483690\n1\n"
-      "done\nload\n2147483648\nn\nexit\n",
-      kStart + kPrompt + kSortPrompt + numbered(sampleTable()) + kFirst + kRefused + kFirst + kRefused +
-          kFirst + kRefused + kFirst + kRefused + kFirst + kRefused + kFirst + kSecond + kRefused + kSecond +
-          kSortPrompt + kPrompt + kLoadQuestion + "Error: Invalid\n" + kLoadQuestion + kPrompt,
-      sampleData());
-}
-
-// Every name of the roster, every byte of it, first and last name by turns.
-std::vector<std::string> allNames() {
-  std::vector<std::string> names;
-  for (const President& p : prez) {
-    names.emplace_back(p.fname.c_str(), static_cast<std::size_t>(p.fname.length()));
-    names.emplace_back(p.lname.c_str(), static_cast<std::size_t>(p.lname.length()));
-  }
-  return names;
-}
-
-// Inputs on which fuzz_data_file failed, kept in its seed corpus. Each reads
-// in full; written and read back, it must give the same records, with every
-// byte of their names, and the same file again.
-TEST(FuzzFindings, DataFilesReadBackTheSame) {
-  // Five zero bytes before a first name: the name was written as nothing,
-  // which shifted every later field of the saved file.
-  for (const char* name : {"finding_name_starting_with_zero_bytes"}) {
-    SCOPED_TRACE(name);
-    const std::string data = sourceFile(std::string("fuzz/corpus/data_file/") + name);
-    ASSERT_NE("<missing>", data);
-    for (President& p : prez) p = President();
-    std::istringstream in(data);
-    ASSERT_EQ(0, readRoster(in));
-    const std::vector<std::string> names = allNames();
-    std::ostringstream saved;
-    writeRoster(saved);
-    for (President& p : prez) p = President();
-    std::istringstream back(saved.str());
-    EXPECT_EQ(0, readRoster(back));
-    EXPECT_EQ(names, allNames());
-    std::ostringstream again;
-    writeRoster(again);
-    EXPECT_TRUE(again.str() == saved.str());
-  }
+  expectTranscript(dir, {kStart + kPrompt,
+                         {sortStep,
+                          swapStep,
+                          {"2147483648", kRefused + kFirst},
+                          {"99999999999", kRefused + kFirst},
+                          {"-99999999999", kRefused + kFirst},
+                          {"-2147483649", kRefused + kFirst},
+                          {"4294967297", kRefused + kFirst},
+                          {"1", kSecond},
+                          {"2147483690", kRefused + kSecond},
+                          {"1", kSortPrompt},
+                          {"done", kPrompt},
+                          {"load", kLoadQuestion},
+                          {"2147483648", kInvalid + kLoadQuestion},
+                          {"n", kPrompt},
+                          {"exit", ""}}});
+  EXPECT_TRUE(dir.read("in.txt") == sampleData()) << "in.txt";
 }
 
 // The end of input right at each prompt is in dialogue_test.cpp; here it
 // comes after a refused answer, after blank lines, and inside a line.
 TEST_F(HostileInput, EndOfInputInEveryDialogue) {
   const std::string data = sampleData();
-  const std::string saving = kStart + kPrompt + "Saving...\n" + kSaveQuestion;
-  const std::string swapping = kStart + kPrompt + kSortPrompt + numbered(sampleTable()) + kFirst;
   const struct {
     const char* where;
-    std::string input, output;
+    std::vector<Step> steps;
   } cases[] = {
-      {"load question", "load\n", kStart + kPrompt + kLoadQuestion + "\n"},
-      {"load question after blank lines", "load\n \n\t\n", kStart + kPrompt + kLoadQuestion + "\n"},
-      {"load question after a refused answer", "load\nx",
-       kStart + kPrompt + kLoadQuestion + "Error: Invalid\n" + kLoadQuestion + "\n"},
-      {"save question after a refused answer", "save\nq\n",
-       saving + "Error: Invalid\n" + kSaveQuestion + "\n"},
-      {"file name prompt after a refused name", "save\nn\nPRESIDENT RANKINGS.TXT\n",
-       saving + kFileName + "Error: Invalid filename\n" + kFileName + "\n"},
-      {"sort prompt after a command", "sort\nshow",
-       kStart + kPrompt + kSortPrompt + numbered(sampleTable()) + kSortPrompt + "\n"},
-      {"first number after a refused one", "sort\nswap\n0\n", swapping + kRefused + kFirst + "\n"},
-      {"first number inside a number", "sort\nswap\n  1", swapping + kSecond + "\n"},
-      {"second number after a refused one", "sort\nswap\n4\n43\n",
-       swapping + kSecond + kRefused + kSecond + "\n"},
+      {"load question", {{"load", kLoadQuestion}, kEndOfInput}},
+      {"load question after blank lines", {{"load", kLoadQuestion}, {" ", ""}, {"\t", ""}, kEndOfInput}},
+      {"load question after a refused answer",
+       {{"load", kLoadQuestion}, {"x", kInvalid + kLoadQuestion + "\n", false}}},
+      {"save question after a refused answer", {saveStep, {"q", kInvalid + kSaveQuestion}, kEndOfInput}},
+      {"file name prompt after a refused name",
+       {saveStep, {"n", kFileName}, {"PRESIDENT RANKINGS.TXT", kBadFileName + kFileName}, kEndOfInput}},
+      {"sort prompt after a command",
+       {sortStep, {"show", numbered(sampleTable()) + kSortPrompt + "\n", false}}},
+      {"first number after a refused one", {sortStep, swapStep, {"0", kRefused + kFirst}, kEndOfInput}},
+      {"first number inside a number", {sortStep, swapStep, {"  1", kSecond + "\n", false}}},
+      {"second number after a refused one",
+       {sortStep, swapStep, {"4", kSecond}, {"43", kRefused + kSecond}, kEndOfInput}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
-    expectSession(c.input, c.output, data);
+    expectTranscript(dir, {kStart + kPrompt, c.steps});
+    EXPECT_TRUE(dir.read("in.txt") == data) << "in.txt";
     EXPECT_EQ("in.txt\n", dir.listing());
   }
 
   // A last line without its line end is still a line: the name is taken.
-  expectSession("save\nn\nlast", saving + kFileName + kSaved + kPrompt + "\n", data);
+  expectTranscript(
+      dir, {kStart + kPrompt, {saveStep, {"n", kFileName}, {"last", kSaved + kPrompt + "\n", false}}});
+  EXPECT_TRUE(dir.read("in.txt") == data) << "in.txt";
   EXPECT_EQ(sampleTable(), dir.read("last"));
 }
 
@@ -307,36 +284,36 @@ TEST_F(HostileInput, EndOfInputInEveryDialogue) {
 // A read error on standard input ends the session as the end of input does,
 // at every prompt; at the number prompts it used to ask again for ever. The
 // error comes from a library preloaded into the program: standard input
-// gives the bytes up to the prompt, then fails.
+// gives the bytes of the steps up to the prompt, then fails.
 TEST_F(HostileInput, ReadErrorEndsTheSessionAtEveryPrompt) {
-  const std::string saving = kStart + kPrompt + kSaving + kSaveQuestion;
-  const std::string swapping = kStart + kPrompt + kSortPrompt + numbered(sampleTable()) + kFirst;
+  // The line typed at the prompt: its read fails, and the program ends the
+  // line and exits as at the end of input.
+  const Step failedRead{"exit", "\n"};
   const struct {
     const char* where;
-    std::string input, output;
+    std::vector<Step> steps;  // typed before the read that fails
   } cases[] = {
-      {"main prompt", "", kStart + kPrompt + "\n"},
-      {"load question", "load\n", kStart + kPrompt + kLoadQuestion + "\n"},
-      {"save question", "save\n", saving + "\n"},
-      {"file name prompt", "save\nn\n", saving + kFileName + "\n"},
-      {"sort prompt", "sort\n", kStart + kPrompt + kSortPrompt + "\n"},
-      {"first number", "sort\nswap\n", swapping + "\n"},
-      {"second number", "sort\nswap\n3\n", swapping + kSecond + "\n"},
+      {"main prompt", {}},
+      {"load question", {{"load", kLoadQuestion}}},
+      {"save question", {saveStep}},
+      {"file name prompt", {saveStep, {"n", kFileName}}},
+      {"sort prompt", {sortStep}},
+      {"first number", {sortStep, swapStep}},
+      {"second number", {sortStep, swapStep, {"3", kSecond}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
     RunOptions failing;
     failing.timeoutSeconds = 10;
     failing.environment = {"LD_PRELOAD=" QUORVEL_FAULT_SHIM,
-                           "QUORVEL_FAULT_STDIN_BYTES=" + std::to_string(c.input.size())};
+                           "QUORVEL_FAULT_STDIN_BYTES=" + std::to_string(typedInput(c.steps).size())};
     // The sanitizer's runtime wants to come first; the library must, to be seen.
     const char* asan = std::getenv("ASAN_OPTIONS");
     failing.environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
                                   ":verify_asan_link_order=0");
-    const RunResult r = runProgram(dir, c.input + "exit\n", failing);
-    EXPECT_FALSE(r.timedOut);
-    EXPECT_EQ(0, r.status);
-    EXPECT_EQ(c.output, r.out.substr(0, 2000));
+    std::vector<Step> steps = c.steps;
+    steps.push_back(failedRead);
+    expectTranscript(dir, {kStart + kPrompt, steps}, failing);
     EXPECT_EQ(sampleData(), dir.read("in.txt"));
   }
 }

@@ -58,6 +58,8 @@ TEST_F(AutoSortTest, OrdersByAverageExactlyAsTheExchangeSortDoes) {
     const char* want;
   } cases[] = {
       {"already ordered", {record("a", {1}), record("b", {1, 3}), record("c", {3, 3, 3})}, "a b c "},
+      // Strictly greater: equal averages with nothing lower after them stay.
+      {"equal averages are not exchanged", {record("first", {2}), record("second", {1, 3})}, "first second "},
       {"equal averages change places through a third",
        {record("first2", {2}), record("second2", {1, 3}), record("one", {1})},
        "one second2 first2 "},

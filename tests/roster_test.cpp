@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "run_program.h"
 
@@ -12,12 +13,7 @@ namespace {
 // A fresh roster, as at program start.
 class RosterTest : public testing::Test {
  protected:
-  void SetUp() override {
-    for (President& p : prez) p = President();
-    isSaved = false;
-    sortMode = false;
-    manip1 = manip2 = 0;
-  }
+  void SetUp() override { resetRoster(); }
 
   static int read(const std::string& data) {
     std::istringstream in(data);
@@ -209,6 +205,42 @@ TEST_F(RosterTest, WrittenDataReadsBackTheSameTable) {
   SetUp();
   ASSERT_EQ(0, read(first));
   EXPECT_EQ(first, written());
+}
+
+// Every name of the roster, every byte of it, first and last name by turns.
+std::vector<std::string> allNames() {
+  std::vector<std::string> names;
+  for (const President& p : prez) {
+    names.emplace_back(p.fname.c_str(), static_cast<std::size_t>(p.fname.length()));
+    names.emplace_back(p.lname.c_str(), static_cast<std::size_t>(p.lname.length()));
+  }
+  return names;
+}
+
+// Inputs on which fuzz_data_file failed, kept in its seed corpus. Each reads
+// in full; written and read back, it must give the same records, with every
+// byte of their names, and the same file again.
+TEST(FuzzFindings, DataFilesReadBackTheSame) {
+  // Five zero bytes before a first name: the name was written as nothing,
+  // which shifted every later field of the saved file.
+  for (const char* finding : {"finding_name_starting_with_zero_bytes"}) {
+    SCOPED_TRACE(finding);
+    const std::string data = sourceFile(std::string("fuzz/corpus/data_file/") + finding);
+    ASSERT_NE("<missing>", data);
+    resetRoster();
+    std::istringstream in(data);
+    ASSERT_EQ(0, readRoster(in));
+    const std::vector<std::string> names = allNames();
+    std::ostringstream saved;
+    writeRoster(saved);
+    resetRoster();
+    std::istringstream back(saved.str());
+    EXPECT_EQ(0, readRoster(back));
+    EXPECT_EQ(names, allNames());
+    std::ostringstream again;
+    writeRoster(again);
+    EXPECT_TRUE(again.str() == saved.str());
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -94,6 +94,92 @@ std::string ScratchDir::listing() const {
   return all;
 }
 
+namespace {
+
+// A tool such as valgrind that runs the program, from QUORVEL_WRAPPER:
+// "TOOL ARGS...", to which the program's path is added.
+std::string wrapper() {
+  const char* text = std::getenv("QUORVEL_WRAPPER");
+  return text != nullptr ? text : "";
+}
+
+// Everything a child needs to start the program, made before the fork: a
+// test may have threads, and the child may then only make async-signal-safe
+// calls.
+class Launch {
+ public:
+  explicit Launch(const RunOptions& options) : options_(options) {
+    if (!wrapper().empty()) command_ = wrapper() + " " + QUORVEL_BINARY;
+    // The options' settings replace the test's own of the same names.
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string name = nameOf(*e);
+      if (std::none_of(options.environment.begin(), options.environment.end(),
+                       [&](const std::string& set) { return nameOf(set) == name; })) {
+        env_.emplace_back(*e);
+      }
+    }
+    env_.insert(env_.end(), options.environment.begin(), options.environment.end());
+    envp_.reserve(env_.size() + 1);
+    for (std::string& e : env_) envp_.push_back(e.data());
+    envp_.push_back(nullptr);
+    user_ = options.unprivileged ? unprivilegedUser() : User{::geteuid(), ::getegid()};
+    dropPrivileges_ = options.unprivileged && runningAsRoot();
+  }
+
+  // Seconds to wait for the program: a wrapping tool makes it many times slower.
+  int timeoutSeconds() const { return options_.timeoutSeconds * (command_.empty() ? 1 : 10); }
+
+  // Starts the program in `dir` with the given standard streams; each
+  // descriptor is closed in the parent. Returns the child's process id.
+  pid_t start(const ScratchDir& dir, int in, int out, int err, const std::vector<int>& closeInChild) const {
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+      if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(dir.path().c_str()) != 0) {
+        ::_exit(126);
+      }
+      for (const int fd : closeInChild) ::close(fd);
+      if (options_.fileSizeLimit >= 0) {
+        const rlimit limit{static_cast<rlim_t>(options_.fileSizeLimit),
+                           static_cast<rlim_t>(options_.fileSizeLimit)};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+        // A write past the limit then fails with EFBIG.
+        if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) ::_exit(126);
+      }
+      if (options_.umask >= 0) ::umask(static_cast<mode_t>(options_.umask));
+      if (dropPrivileges_ &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(user_.gid) != 0 || ::setuid(user_.uid) != 0)) {
+        ::_exit(126);
+      }
+      if (!command_.empty()) {
+        ::execle("/bin/sh", "sh", "-c", command_.c_str(), static_cast<char*>(nullptr), envp_.data());
+      } else {
+        ::execle(QUORVEL_BINARY, "quorvel", static_cast<char*>(nullptr), envp_.data());
+      }
+      ::_exit(127);
+    }
+    ::close(in);
+    ::close(out);
+    if (err != out) ::close(err);
+    return pid;
+  }
+
+ private:
+  const RunOptions& options_;
+  std::string command_;  // through the wrapper; empty: the program itself
+  std::vector<std::string> env_;
+  std::vector<char*> envp_;
+  User user_{};
+  bool dropPrivileges_ = false;
+};
+
+int exitStatus(int waitStatus) {
+  return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+}
+
+}  // namespace
+
 RunResult runProgram(const ScratchDir& dir, const std::string& input, const RunOptions& options) {
   // Standard input comes from a file, so that any amount can be given without
   // blocking; standard output and error go through pipes, which a file size
@@ -103,67 +189,15 @@ RunResult runProgram(const ScratchDir& dir, const std::string& input, const RunO
     std::ofstream f(inPath, std::ios::binary);
     f << input;
   }
-  // Everything the child needs is made before the fork: a test may have
-  // threads, and the child may then only make async-signal-safe calls.
-  const char* wrapper = std::getenv("QUORVEL_WRAPPER");
-  const bool wrapped = wrapper != nullptr && *wrapper != '\0';
-  // A tool such as valgrind that runs the program: "TOOL ARGS... PROGRAM".
-  const std::string command = wrapped ? std::string(wrapper) + " " + QUORVEL_BINARY : "";
-  std::vector<std::string> envStrings;
-  // The options' settings replace the test's own of the same names.
-  auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string name = nameOf(*e);
-    if (std::none_of(options.environment.begin(), options.environment.end(),
-                     [&](const std::string& set) { return nameOf(set) == name; })) {
-      envStrings.emplace_back(*e);
-    }
-  }
-  envStrings.insert(envStrings.end(), options.environment.begin(), options.environment.end());
-  std::vector<char*> envp;
-  envp.reserve(envStrings.size() + 1);
-  for (std::string& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const User user = options.unprivileged ? unprivilegedUser() : User{::geteuid(), ::getegid()};
-  const bool dropPrivileges = options.unprivileged && runningAsRoot();
-
+  const Launch launch(options);
   int outPipe[2], errPipe[2];
   if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
+  const int in = ::open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) throw std::runtime_error("cannot open " + inPath);
+  const pid_t pid = launch.start(dir, in, outPipe[1], errPipe[1], {outPipe[0], errPipe[0]});
+
   RunResult result;
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    const int in = ::open(inPath.c_str(), O_RDONLY);
-    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(outPipe[1], 1) < 0 || ::dup2(errPipe[1], 2) < 0 ||
-        ::chdir(dir.path().c_str()) != 0) {
-      ::_exit(126);
-    }
-    ::close(outPipe[0]);
-    ::close(errPipe[0]);
-    if (options.fileSizeLimit >= 0) {
-      const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
-                         static_cast<rlim_t>(options.fileSizeLimit)};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
-      // A write past the limit then fails with EFBIG.
-      if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) ::_exit(126);
-    }
-    if (options.umask >= 0) ::umask(static_cast<mode_t>(options.umask));
-    if (dropPrivileges &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0)) {
-      ::_exit(126);
-    }
-    if (wrapped) {
-      ::execle("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr), envp.data());
-    } else {
-      ::execle(QUORVEL_BINARY, "quorvel", static_cast<char*>(nullptr), envp.data());
-    }
-    ::_exit(127);
-  }
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
-  // A wrapping tool such as valgrind makes the program many times slower.
-  const int timeout = options.timeoutSeconds * (wrapped ? 10 : 1);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(launch.timeoutSeconds());
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
@@ -194,10 +228,62 @@ RunResult runProgram(const ScratchDir& dir, const std::string& input, const RunO
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.status = exitStatus(status);
   ::unlink(inPath.c_str());
   return result;
 }
+
+RunningProgram::RunningProgram(const ScratchDir& dir, const RunOptions& options) {
+  const Launch launch(options);
+  timeoutSeconds_ = launch.timeoutSeconds();
+  outPath_ = dir.path() + ".stdout";
+  int inPipe[2];
+  if (::pipe(inPipe) != 0) throw std::runtime_error("pipe failed");
+  const int out = ::open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) throw std::runtime_error("cannot open " + outPath_);
+  input_ = inPipe[1];
+  pid_ = launch.start(dir, inPipe[0], out, out, {inPipe[1]});
+}
+
+RunningProgram::~RunningProgram() {
+  if (input_ >= 0) ::close(input_);
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ::unlink(outPath_.c_str());
+}
+
+void RunningProgram::type(const std::string& text) const {
+  if (::write(input_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    throw std::runtime_error("cannot write to the program");
+  }
+}
+
+bool RunningProgram::running() {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
+  status_ = exitStatus(status);
+  pid_ = -1;
+  return false;
+}
+
+int RunningProgram::wait() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds_);
+  while (running()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+      return -1;
+    }
+    ::usleep(10000);
+  }
+  return status_;
+}
+
+std::string RunningProgram::output() const { return readPath(outPath_); }
 
 std::string sourceFile(const std::string& relativePath) {
   return readPath(std::string(QUORVEL_SOURCE_DIR) + "/" + relativePath);

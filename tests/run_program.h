@@ -65,6 +65,30 @@ struct RunOptions {
 // Runs the program in `dir` with `input` as its standard input.
 RunResult runProgram(const ScratchDir& dir, const std::string& input, const RunOptions& options = {});
 
+// The program started in `dir` with a pipe as its standard input, which the
+// test writes as it goes; for dialogues that depend on when input arrives.
+// Standard output and error go to a file. A program still running when this
+// is destroyed is killed.
+class RunningProgram {
+ public:
+  explicit RunningProgram(const ScratchDir& dir, const RunOptions& options = {});
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  void type(const std::string& text) const;  // writes to the program's standard input
+  bool running();                            // it has not ended yet
+  int wait();                                // its exit status; -1 when it did not end in time (killed)
+  std::string output() const;                // what it wrote so far, standard error included
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;  // the writing end of its standard input
+  int status_ = -1;
+  int timeoutSeconds_ = 60;
+  std::string outPath_;
+};
+
 // The bytes of the file at `path`; "<missing>" when it does not exist.
 std::string readPath(const std::string& path);
 

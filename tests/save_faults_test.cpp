@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,6 +57,10 @@ const Fixture kFixtures[] = {
        ASSERT_EQ(0, ::link(d.file("in.txt").c_str(), d.file("other.txt").c_str()));
      }},
 };
+
+// How the test's name and failure messages show a case (the bytes of the
+// object would include its padding, which valgrind rightly calls undefined).
+void PrintTo(const Fixture& c, std::ostream* os) { *os << c.name; }
 
 struct SaveRun {
   RunResult result;

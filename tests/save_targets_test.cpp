@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,10 @@ struct TargetCase {
   std::string result;     // what the save says at its end
   std::function<void(const ScratchDir&)> check;
 };
+
+// How the test's name and failure messages show a case (the bytes of the
+// object would include its padding, which valgrind rightly calls undefined).
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
 
 class SaveTargets : public testing::TestWithParam<TargetCase> {};
 
@@ -250,6 +255,18 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SaveTargets, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<TargetCase>& param) {
                            return std::string(param.param.name);
                          });
+
+// A new table file gets the mode the user's umask gives, as any new file.
+TEST(SaveNewFile, ModeFollowsTheUmask) {
+  for (const int mask : {022, 027, 077}) {
+    ScratchDir dir;
+    dir.write("in.txt", sampleData());
+    RunOptions options;
+    options.umask = mask;
+    expectTranscript(dir, exchangeAndSave("", kSaved), options);
+    EXPECT_EQ(0666u & ~static_cast<unsigned>(mask), modeOf(dir.file(kTableFile))) << std::oct << mask;
+  }
+}
 
 // A named pipe with a reader: the table goes through it, and it stays a pipe.
 TEST(SaveToPipe, TheReaderGetsTheTable) {

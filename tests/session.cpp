@@ -5,8 +5,15 @@
 #include <algorithm>
 
 std::string typedInput(const std::vector<Step>& steps) {
+  // Built in place: a typed line may be 50 MB long.
+  std::size_t size = 0;
+  for (const Step& step : steps) size += step.typed.size() + 1;
   std::string input;
-  for (const Step& step : steps) input += step.typed + (step.lineEnd ? "\n" : "");
+  input.reserve(size);
+  for (const Step& step : steps) {
+    input += step.typed;
+    if (step.lineEnd) input += '\n';
+  }
   return input;
 }
 
@@ -33,7 +40,11 @@ RunResult expectTranscript(const ScratchDir& dir, const Transcript& transcript, 
   EXPECT_EQ(transcript.status, r.status) << "exit status";
   EXPECT_EQ("", visible(r.err)) << "standard error";
 
-  std::string want = transcript.start;
+  std::size_t size = transcript.start.size();
+  for (const Step& step : transcript.steps) size += step.shown.size();
+  std::string want;
+  want.reserve(size);
+  want += transcript.start;
   std::vector<std::size_t> stepEnds;  // where each step's answer ends in `want`
   for (const Step& step : transcript.steps) {
     want += step.shown;

@@ -16,6 +16,10 @@ struct Step {
   bool lineEnd = true;  // false: the input ends right after `typed`, with no line end
 };
 
+// The input ends at a prompt, with nothing typed: the program ends the line
+// and exits.
+inline const Step kEndOfInput = {"", "\n", false};
+
 // A whole session: what the program shows at start, the typed lines with
 // their answers, and how the program ends.
 struct Transcript {

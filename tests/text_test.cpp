@@ -74,6 +74,25 @@ TEST(TextCapacity, CopiesAreExactAndAssignmentNeverShrinks) {
   EXPECT_EQ("q", str(empty));
 }
 
+// A buffer exactly one byte too small for the new text and its zero is
+// replaced by one that fits; kept, it would be written one byte past its end
+// (AddressSanitizer and valgrind see that; the capacity shows it here).
+TEST(TextCapacity, AssignmentIntoABufferOneByteTooSmall) {
+  Text t;
+  t = "abc";  // capacity 4
+  ASSERT_EQ(4, t.capacity());
+  t = "abcd";
+  EXPECT_EQ(5, t.capacity());
+  EXPECT_EQ("abcd", str(t));
+  Text u("abc");
+  u = Text("abcd");
+  EXPECT_EQ(5, u.capacity());
+  EXPECT_EQ("abcd", str(u));
+  Text one;  // capacity 1
+  one = 'x';
+  EXPECT_EQ(2, one.capacity());
+}
+
 TEST(TextCapacity, ClosedFormMatchesOneAtATimeAndStaysInRange) {
   EXPECT_EQ(1, Text::capacityAfterCharAppends(1, 0));
   EXPECT_EQ(4, Text::capacityAfterCharAppends(1, 1));
