@@ -6,29 +6,47 @@ PREFIX ?= /usr/local
 JOBS ?= 2
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps build run test check sanitize memcheck fuzz fuzz-smoke terminal bench lint format install
+# One target at a time, even under make -j: several targets build the same
+# tree, and two builds of one tree at once trip over each other.
+.NOTPARALLEL:
 
+.PHONY: deps test-deps program build run check test sanitize memcheck fuzz fuzz-smoke terminal lint \
+	test-windows test-libcxx package package-check bench format install
+
+# What building needs (on Debian: installed; elsewhere: what to install is said).
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh run
 
+# What every test needs.
+test-deps:
+	@scripts/install-deps.sh test
+
+# The program alone.
+program: deps
+	cmake -S . -B $(BUILD) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target quorvel
+
+# The program and its tests.
 build: deps
+	@scripts/install-deps.sh libgtest-dev
 	cmake -S . -B $(BUILD) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 # run/ is the working folder: kept between runs, so saves persist, and
 # ignored by git, so the repository stays clean.
-run: build
+run: program
 	@mkdir -p run
 	@[ -f run/in.txt ] || cp data/in.txt run/in.txt
 	@cd run && ../$(BUILD)/quorvel
 
 # The unit and dialogue tests of the normal build.
 check: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # Every test: the normal build, then the sanitizer build, the memory check,
-# a short run of each fuzzer, the real-terminal test and the linters.
-test: check sanitize memcheck fuzz-smoke terminal lint
+# a short run of each fuzzer, the real-terminal test, the linters, the Windows
+# build under wine, the build with clang and libc++, and the packages.
+test: test-deps check sanitize memcheck fuzz-smoke terminal lint test-windows test-libcxx package-check
 
 # The whole test suite again, built with ASan and UBSan (in build-sanitize/).
 sanitize:
@@ -52,24 +70,42 @@ terminal: build
 	@scripts/install-deps.sh tmux
 	scripts/terminal_test.sh $(BUILD)/quorvel
 
+# The linters, failing on any finding: clang-format (layout), clang-tidy
+# (with the build's compile_commands.json), cppcheck, and the layers.
+lint: deps
+	@scripts/install-deps.sh clang-format clang-tidy cppcheck libgtest-dev
+	cmake -S . -B $(BUILD) >/dev/null
+	JOBS=$(JOBS) scripts/lint.sh $(BUILD)
+
+# The Windows build (mingw-w64, in build-windows/): its unit tests, and the
+# dialogue tests of quorvel.exe, under wine.
+test-windows:
+	JOBS=$(JOBS) scripts/windows_test.sh $(BUILD)
+
+# The program and its tests built with clang and libc++ (in build-libcxx/).
+test-libcxx:
+	JOBS=$(JOBS) scripts/libcxx_test.sh
+
+# The Debian package (build-package/) and the Windows zip (build-windows/).
+package:
+	JOBS=$(JOBS) scripts/package.sh
+
+# The packages, checked: lintian, installing the .deb and running it, the zip.
+package-check:
+	JOBS=$(JOBS) scripts/package.sh --check
+
 # Benchmarks, in a Release tree of their own; prints the ratios to std::string
 # and to a minimal program.
 bench: deps
 	@scripts/install-deps.sh libbenchmark-dev
 	BENCH_BUILD=$(BENCH_BUILD) JOBS=$(JOBS) scripts/bench.sh
 
-# The linters, failing on any finding: clang-format (layout), clang-tidy
-# (with the build's compile_commands.json) and cppcheck.
-lint: deps
-	@scripts/install-deps.sh clang-format clang-tidy cppcheck
-	cmake -S . -B $(BUILD) >/dev/null
-	JOBS=$(JOBS) scripts/lint.sh $(BUILD)
-
 # Lays out the C++ sources with clang-format (.clang-format).
 format:
 	@scripts/install-deps.sh clang-format
 	clang-format -i $$(find src tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
 
-# Installs bin/quorvel under PREFIX.
-install: build
+# Installs bin/quorvel and its man page under PREFIX.
+install: program
+	cmake --build $(BUILD) --target quorvel_docs
 	cmake --install $(BUILD) --prefix $(PREFIX)

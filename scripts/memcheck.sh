@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build="${1:-build}"
-scripts/install-deps.sh valgrind
+scripts/install-deps.sh valgrind libgtest-dev
 cmake -S . -B "$build" >/dev/null
 cmake --build "$build" -j "${JOBS:-2}"
 

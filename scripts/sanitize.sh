@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 build="${SANITIZE_BUILD:-build-sanitize}"
 jobs="${JOBS:-2}"
-scripts/install-deps.sh
+scripts/install-deps.sh libgtest-dev
 cmake -S . -B "$build" -DQUORVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$jobs"
 

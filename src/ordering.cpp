@@ -54,16 +54,17 @@ static void swapPositions() {
   prez[j] = temp;
 }
 
-const char kSortPrompt[] = "Command\\sort>";
+const char kOrderingPrompt[] = "Command\\sort>";
 
-const char* const kSortCommands[] = {"exit",    "quit", "close", "done", "swap", "switch", "output", "show",
-                                     "display", "ls",   "?",     "help", "cmd",  "man",    nullptr};
+const char* const kOrderingCommands[] = {"exit",   "quit",   "close", "done",    "swap",
+                                         "switch", "output", "show",  "display", "ls",
+                                         "?",      "help",   "cmd",   "man",     nullptr};
 
 void sort() {
   sortMode = true;
   Text cmd;
   for (;;) {
-    std::cout << kSortPrompt;
+    std::cout << kOrderingPrompt;
     if (!readLine(cmd)) endOfInput();
     if (cmd == "exit" || cmd == "quit" || cmd == "close" || cmd == "done") {
       sortMode = false;

@@ -15,8 +15,8 @@ void autoSort();
 
 // The ordering sub-shell's prompt, and the words that sort() knows, in the
 // order of its chain of comparisons, ending in a null pointer.
-extern const char kSortPrompt[];
-extern const char* const kSortCommands[];
+extern const char kOrderingPrompt[];
+extern const char* const kOrderingCommands[];
 
 // The ordering sub-shell: reads commands at "Command\sort>" until one of
 // "exit", "quit", "close" or "done"; "swap" or "switch" exchanges two

@@ -17,7 +17,7 @@ static const char* const kMainCommands[] = {"load",  "save",    "autosort", "exi
 
 const char* const* commandWords(const std::string& prompt) {
   if (prompt == kMainPrompt) return kMainCommands;
-  if (prompt == kSortPrompt) return kSortCommands;
+  if (prompt == kOrderingPrompt) return kOrderingCommands;
   return nullptr;
 }
 

@@ -29,6 +29,7 @@ class Dialogue : public testing::Test {
     RunResult r = runProgram(dir, input, options);
     EXPECT_FALSE(r.timedOut) << "input: " << input.substr(0, 200);
     EXPECT_EQ("", r.err);
+    r.out = screenText(r.out);
     return r;
   }
 
@@ -82,7 +83,9 @@ TEST_F(Dialogue, EachCommandWordGivesItsOutput) {
       {"Show", kSorry + kPrompt},
       {"done", kSorry + kPrompt},
       {"swap", kSorry + kPrompt},
-      {"show\r\r", kSorry + kPrompt},
+      // Two carriage returns: one is dropped, the other stays. Windows reads
+      // text with CR LF as the line end, so there the last one goes too.
+      {"show\r\r", windowsProgram() ? sampleTable() + kPrompt : kSorry + kPrompt},
   };
   for (const Step& command : cases) expectTranscript(dir, {kStart + kPrompt, {command, {"exit", ""}}});
 }
@@ -171,10 +174,10 @@ TEST(Pause, WaitsForALineEnd) {
   RunningProgram program(empty);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_TRUE(program.running());
-  EXPECT_EQ(kNotFound, program.output());
+  EXPECT_EQ(kNotFound, screenText(program.output()));
   program.type("\n");
   EXPECT_EQ(1, program.wait());
-  EXPECT_EQ(kNotFound, program.output());
+  EXPECT_EQ(kNotFound, screenText(program.output()));
 }
 
 TEST_F(Dialogue, DamagedDataFileIsLoadedWithAWarning) {
@@ -438,6 +441,7 @@ TEST_F(Dialogue, SavedMarkDecidesWhetherLoadAsks) {
 }
 
 TEST_F(Dialogue, SaveKeepsThePermissionsOfTheDataFile) {
+  if (windowsProgram()) GTEST_SKIP() << "permission bits are POSIX's";
   ASSERT_EQ(0, ::chmod(dir.file("in.txt").c_str(), 0604));
   expectTranscript(
       dir,
@@ -484,6 +488,11 @@ TEST_F(Dialogue, DataFileThatCannotBeWrittenIsReported) {
   // names are not written over the file they were not read from.
   ScratchDir odd;
   ASSERT_EQ(0, ::mkdir(odd.file("in.txt").c_str(), 0755));
+  if (windowsProgram()) {
+    // Windows opens no folder as a file: in.txt is not there to be read.
+    expectTranscript(odd, {kNotFound, {{"", ""}}, 1});
+    return;
+  }
   expectTranscript(odd, {damagedFrom(1) + kPrompt,
                          {{"save", kSaving + kSaveQuestion},
                           {"y", couldNotWrite("in.txt", "record 1 has no name") + kPrompt},

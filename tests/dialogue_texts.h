@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "run_program.h"
+#include "scratch_dir.h"
 
 inline const std::string kStart = "Loading...\nData Loaded.\n";
 // Without "in.txt": the program waits for Enter, then ends with exit status 1.

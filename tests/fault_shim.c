@@ -6,7 +6,8 @@
  * linking, renaming, removing and closing. Written in C: it replaces C
  * library functions under their own names and declarations.
  *
- * Counting starts when the program writes "Saving..." to standard output, so
+ * Counting starts when the program writes "Saving..." to standard output
+ * (through write, or through stdio as some C++ libraries do), so
  * only the save's calls count; calls on standard input, output and error do
  * not. The environment says what to do:
  *   QUORVEL_FAULT_AT=K      the K-th call counted (from 1) fails; 0: none
@@ -99,6 +100,14 @@ ssize_t read(int fd, void* buf, size_t n) {
   ssize_t got = real(fd, buf, n);
   if (got > 0 && left > 0) left -= got;
   return got;
+}
+
+/* Some C++ libraries (libc++) write standard output through stdio. */
+size_t fwrite(const void* buf, size_t size, size_t count, FILE* stream) {
+  static size_t (*real)(const void*, size_t, size_t, FILE*);
+  if (real == NULL) real = (size_t(*)(const void*, size_t, size_t, FILE*))next("fwrite");
+  if (stream == stdout && !armed && memmem(buf, size * count, "Saving...", 9) != NULL) armed = 1;
+  return real(buf, size, count, stream);
 }
 
 static mode_t modeArgument(int flags, va_list args) {

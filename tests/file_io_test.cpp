@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <string>
 
-#include "run_program.h"
+#include "scratch_dir.h"
 
 namespace {
 

@@ -123,7 +123,9 @@ TEST_F(HostileInput, ZeroAndHighBytesInCommandLines) {
   EXPECT_EQ(table, dir.read("ta"));
   EXPECT_EQ("in.txt\nta\n", dir.listing());
 
-  // A name of high bytes is a file name like any other.
+  // A name of high bytes is a file name like any other. (On Windows it is
+  // read in the console's code page, and has another name here.)
+  if (windowsProgram()) return;
   expectTranscript(dir,
                    {kStart + kPrompt, {saveStep, {"n", kFileName}, {high, kSaved + kPrompt}, {"exit", ""}}});
   EXPECT_TRUE(dir.read("in.txt") == data) << "in.txt";
@@ -286,6 +288,13 @@ TEST_F(HostileInput, EndOfInputInEveryDialogue) {
 // error comes from a library preloaded into the program: standard input
 // gives the bytes of the steps up to the prompt, then fails.
 TEST_F(HostileInput, ReadErrorEndsTheSessionAtEveryPrompt) {
+  if (windowsProgram()) {
+    GTEST_SKIP() << "the failing reads come from a library preloaded into a Linux program";
+  }
+#ifdef _LIBCPP_VERSION
+  GTEST_SKIP()
+      << "libc++ reads standard input through stdio, whose reads the preloaded library does not fail";
+#endif
   // The line typed at the prompt: its read fails, and the program ends the
   // line and exits as at the end of input.
   const Step failedRead{"exit", "\n"};

@@ -16,11 +16,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
-
-#include "remove_tree.h"
 
 bool runningAsRoot() { return ::geteuid() == 0; }
 
@@ -30,36 +27,6 @@ User unprivilegedUser() {
     throw std::runtime_error("running as root, and there is no user nobody to run the program as");
   }
   return {::geteuid(), ::getegid()};
-}
-
-ScratchDir::ScratchDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quorvel-test-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() { removeTree(path_); }
-
-void ScratchDir::write(const std::string& name, const std::string& contents) const {
-  std::ofstream f(file(name), std::ios::binary);
-  f << contents;
-  if (!f.flush()) throw std::runtime_error("cannot write " + file(name));
-}
-
-std::string readPath(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return "<missing>";
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::string ScratchDir::read(const std::string& name) const { return readPath(file(name)); }
-
-bool ScratchDir::exists(const std::string& name) const {
-  struct stat st {};
-  return ::lstat(file(name).c_str(), &st) == 0;
 }
 
 static void chownTree(const std::string& path, const User& user) {
@@ -75,32 +42,24 @@ static void chownTree(const std::string& path, const User& user) {
   }
 }
 
-void ScratchDir::giveTo(const User& user) const {
-  if (runningAsRoot()) chownTree(path_, user);
-}
-
-std::string ScratchDir::listing() const {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(path_.c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  std::string all;
-  for (const std::string& n : names) all += n + "\n";
-  return all;
+void giveTo(const ScratchDir& dir, const User& user) {
+  if (runningAsRoot()) chownTree(dir.path(), user);
 }
 
 namespace {
 
-// A tool such as valgrind that runs the program, from QUORVEL_WRAPPER:
-// "TOOL ARGS...", to which the program's path is added.
+// A tool such as valgrind, or wine, that runs the program, from
+// QUORVEL_WRAPPER: "TOOL ARGS...", to which the program's path is added.
 std::string wrapper() {
   const char* text = std::getenv("QUORVEL_WRAPPER");
   return text != nullptr ? text : "";
+}
+
+// The program to run: QUORVEL_PROGRAM (such as the Windows build), else the
+// one built with the tests.
+std::string program() {
+  const char* text = std::getenv("QUORVEL_PROGRAM");
+  return text != nullptr && *text != '\0' ? text : QUORVEL_BINARY;
 }
 
 // Everything a child needs to start the program, made before the fork: a
@@ -109,7 +68,7 @@ std::string wrapper() {
 class Launch {
  public:
   explicit Launch(const RunOptions& options) : options_(options) {
-    if (!wrapper().empty()) command_ = wrapper() + " " + QUORVEL_BINARY;
+    if (!wrapper().empty()) command_ = wrapper() + " " + program();
     // The options' settings replace the test's own of the same names.
     auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
     for (char** e = environ; *e != nullptr; ++e) {
@@ -155,7 +114,7 @@ class Launch {
       if (!command_.empty()) {
         ::execle("/bin/sh", "sh", "-c", command_.c_str(), static_cast<char*>(nullptr), envp_.data());
       } else {
-        ::execle(QUORVEL_BINARY, "quorvel", static_cast<char*>(nullptr), envp_.data());
+        ::execle(program_.c_str(), "quorvel", static_cast<char*>(nullptr), envp_.data());
       }
       ::_exit(127);
     }
@@ -167,6 +126,7 @@ class Launch {
 
  private:
   const RunOptions& options_;
+  std::string program_ = program();
   std::string command_;  // through the wrapper; empty: the program itself
   std::vector<std::string> env_;
   std::vector<char*> envp_;
@@ -284,9 +244,3 @@ int RunningProgram::wait() {
 }
 
 std::string RunningProgram::output() const { return readPath(outPath_); }
-
-std::string sourceFile(const std::string& relativePath) {
-  return readPath(std::string(QUORVEL_SOURCE_DIR) + "/" + relativePath);
-}
-
-std::string sampleData() { return sourceFile("data/in.txt"); }

@@ -1,6 +1,8 @@
 // Runs the built quorvel in a scratch folder, as a user would: a given
 // "in.txt" (or none), a given standard input, and the whole standard output,
-// exit status and files read back for comparison.
+// exit status and files read back for comparison. POSIX systems only; the
+// program it runs may be the Windows build, through wine (QUORVEL_PROGRAM
+// and QUORVEL_WRAPPER).
 #ifndef QUORVEL_TESTS_RUN_PROGRAM_H_
 #define QUORVEL_TESTS_RUN_PROGRAM_H_
 
@@ -9,6 +11,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "scratch_dir.h"
 
 // A user to run the program as.
 struct User {
@@ -24,28 +28,9 @@ bool runningAsRoot();
 // else the user running them.
 User unprivilegedUser();
 
-// A fresh temporary folder, removed with everything in it on destruction.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  void write(const std::string& name, const std::string& contents) const;
-  // The file's bytes; "<missing>" when it does not exist.
-  std::string read(const std::string& name) const;
-  bool exists(const std::string& name) const;
-  // The names of the files in the folder, sorted, one per line.
-  std::string listing() const;
-  // Makes the folder and everything in it belong to `user`.
-  void giveTo(const User& user) const;
-
- private:
-  std::string path_;
-};
+// Makes the folder `dir` and everything in it belong to `user` (only root
+// can; for anyone else it is theirs already).
+void giveTo(const ScratchDir& dir, const User& user);
 
 struct RunResult {
   std::string out;  // standard output
@@ -88,14 +73,5 @@ class RunningProgram {
   int timeoutSeconds_ = 60;
   std::string outPath_;
 };
-
-// The bytes of the file at `path`; "<missing>" when it does not exist.
-std::string readPath(const std::string& path);
-
-// The bundled sample ranking.
-std::string sampleData();
-
-// Reads a file of the source tree, such as "tests/golden/sample_table.txt".
-std::string sourceFile(const std::string& relativePath);
 
 #endif  // QUORVEL_TESTS_RUN_PROGRAM_H_

@@ -102,6 +102,7 @@ std::vector<std::string> strayFiles(const ScratchDir& dir) {
 class SaveFaults : public testing::TestWithParam<Fixture> {
  protected:
   void SetUp() override {
+    if (windowsProgram()) GTEST_SKIP() << "the faults come from a library preloaded into a Linux program";
     if (GetParam().onlyAsRoot && !runningAsRoot()) GTEST_SKIP() << "needs root to arrange";
     ScratchDir dir;
     const SaveRun clean = runSave(GetParam(), dir, {});

@@ -80,11 +80,12 @@ class SaveTargets : public testing::TestWithParam<TargetCase> {};
 TEST_P(SaveTargets, SaveKeepsWhatTheUserHas) {
   const TargetCase& c = GetParam();
   SCOPED_TRACE(c.what);
+  if (windowsProgram()) GTEST_SKIP() << "POSIX's kinds of file; Windows' are in SaveOnWindows";
   if (c.onlyAsRoot && !runningAsRoot()) GTEST_SKIP() << "needs root to arrange";
   ScratchDir dir;
   dir.write("in.txt", sampleData());
   ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0755));
-  if (c.unprivileged) dir.giveTo(unprivilegedUser());
+  if (c.unprivileged) giveTo(dir, unprivilegedUser());
   c.arrange(dir);
   if (IsSkipped() || HasFatalFailure()) return;
   RunOptions options;
@@ -120,7 +121,7 @@ const TargetCase kCases[] = {
     {"WriteProtectedTableFile", "a write-protected table file is not written by its owner", true, false,
      [](const ScratchDir& d) {
        d.write("table.txt", "mine\n");
-       d.giveTo(unprivilegedUser());
+       giveTo(d, unprivilegedUser());
        ASSERT_EQ(0, ::chmod(d.file("table.txt").c_str(), 0444));
      },
      "table.txt", couldNotWrite("table.txt", "Permission denied"),
@@ -189,7 +190,7 @@ const TargetCase kCases[] = {
     {"ReadOnlyFolder", "a writable in.txt in a read-only folder is rewritten in place", true, false,
      [](const ScratchDir& d) {
        d.write(kTableFile, "old table\n");
-       d.giveTo(unprivilegedUser());
+       giveTo(d, unprivilegedUser());
        ASSERT_EQ(0, ::chmod(d.path().c_str(), 0555));
      },
      "", kSaved,
@@ -256,8 +257,64 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SaveTargets, testing::ValuesIn(kCases),
                            return std::string(param.param.name);
                          });
 
+// What a save does to Windows' kinds of file, with the Windows program (run
+// through wine): text written with CR LF line ends, a read-only file refused,
+// a file with a second hard link rewritten in place, a folder refused. The
+// system's reasons are its own words (masked in the comparison).
+TEST(SaveOnWindows, KeepsWhatTheUserHas) {
+  if (!windowsProgram()) GTEST_SKIP() << "Windows' kinds of file: run with the Windows program";
+  const struct {
+    const char* what;
+    std::function<void(const ScratchDir&)> arrange;
+    std::string tableName, result;
+    std::function<void(const ScratchDir&)> check;
+  } cases[] = {
+      {"a regular file is replaced, in text mode", [](const ScratchDir&) {}, "", kSaved,
+       [](const ScratchDir& d) {
+         EXPECT_EQ(newData(), d.read("in.txt"));
+         EXPECT_NE(std::string::npos, d.readBytes("in.txt").find("\r\n"));
+         EXPECT_EQ(newTable(), d.read(kTableFile));
+         EXPECT_NE(std::string::npos, d.readBytes(kTableFile).find("\r\n"));
+       }},
+      {"a read-only in.txt is not written",
+       [](const ScratchDir& d) { ASSERT_EQ(0, ::chmod(d.file("in.txt").c_str(), 0444)); }, "",
+       couldNotWrite("in.txt", "the system's reason"),
+       [](const ScratchDir& d) {
+         EXPECT_EQ(sampleData(), d.readBytes("in.txt"));
+         EXPECT_EQ(newTable(), d.read(kTableFile));
+       }},
+      {"a file with a second hard link is rewritten in place",
+       [](const ScratchDir& d) {
+         ASSERT_EQ(0, ::link(d.file("in.txt").c_str(), d.file("backup.txt").c_str()));
+       },
+       "", kSaved,
+       [](const ScratchDir& d) {
+         EXPECT_EQ(newData(), d.read("in.txt"));
+         EXPECT_EQ(newData(), d.read("backup.txt"));
+         EXPECT_EQ(statOf(d.file("in.txt")).st_ino, statOf(d.file("backup.txt")).st_ino);
+       }},
+      {"a folder is not written",
+       [](const ScratchDir& d) { ASSERT_EQ(0, ::mkdir(d.file("adir").c_str(), 0755)); }, "adir",
+       couldNotWrite("adir", "the system's reason"),
+       [](const ScratchDir& d) {
+         EXPECT_TRUE(S_ISDIR(statOf(d.file("adir")).st_mode));
+         EXPECT_EQ(newData(), d.read("in.txt"));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("in.txt", sampleData());
+    c.arrange(dir);
+    expectTranscript(dir, exchangeAndSave(c.tableName, c.result));
+    c.check(dir);
+    for (const std::string& name : lines(dir.listing())) EXPECT_NE(0u, name.rfind(".quorvel-", 0)) << name;
+  }
+}
+
 // A new table file gets the mode the user's umask gives, as any new file.
 TEST(SaveNewFile, ModeFollowsTheUmask) {
+  if (windowsProgram()) GTEST_SKIP() << "the umask is POSIX's";
   for (const int mask : {022, 027, 077}) {
     ScratchDir dir;
     dir.write("in.txt", sampleData());
@@ -270,6 +327,7 @@ TEST(SaveNewFile, ModeFollowsTheUmask) {
 
 // A named pipe with a reader: the table goes through it, and it stays a pipe.
 TEST(SaveToPipe, TheReaderGetsTheTable) {
+  if (windowsProgram()) GTEST_SKIP() << "a named pipe in a folder is POSIX's";
   ScratchDir dir;
   dir.write("in.txt", sampleData());
   ASSERT_EQ(0, ::mkfifo(dir.file("fifo").c_str(), 0644));

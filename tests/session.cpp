@@ -34,11 +34,43 @@ std::string visible(const std::string& s, std::size_t from) {
   return v;
 }
 
+namespace {
+
+// The reason of each "Error: Could not write NAME: REASON" line, replaced.
+std::string maskReasons(std::string s) {
+  static const std::string kLine = "Error: Could not write ";
+  for (std::size_t at = s.find(kLine); at != std::string::npos; at = s.find(kLine, at + 1)) {
+    const std::size_t reason = s.find(": ", at + kLine.size());
+    const std::size_t end = s.find('\n', at);
+    if (reason == std::string::npos || end == std::string::npos || reason > end) continue;
+    s.replace(reason + 2, end - reason - 2, "<the system's reason>");
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string screenText(const std::string& out) {
+  if (!windowsProgram()) return out;
+  std::string text;
+  text.reserve(out.size());
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    if (out[k] == '\r' && k + 1 < out.size() && out[k + 1] == '\n') continue;
+    if (out[k] == '\n' && (k == 0 || out[k - 1] != '\r'))
+      ADD_FAILURE() << "a line end without CR: " << visible(out, k);
+    text += out[k];
+  }
+  // Windows says why a write failed in its own words, which differ between
+  // its versions and wine: everything else of the line is compared.
+  return maskReasons(text);
+}
+
 RunResult expectTranscript(const ScratchDir& dir, const Transcript& transcript, const RunOptions& options) {
   RunResult r = runProgram(dir, typedInput(transcript.steps), options);
   EXPECT_FALSE(r.timedOut) << "the program did not end";
   EXPECT_EQ(transcript.status, r.status) << "exit status";
   EXPECT_EQ("", visible(r.err)) << "standard error";
+  r.out = screenText(r.out);
 
   std::size_t size = transcript.start.size();
   for (const Step& step : transcript.steps) size += step.shown.size();
@@ -50,6 +82,8 @@ RunResult expectTranscript(const ScratchDir& dir, const Transcript& transcript, 
     want += step.shown;
     stepEnds.push_back(want.size());
   }
+  if (windowsProgram())
+    want = maskReasons(want);  // the step ends no longer match; they only place a difference
   if (r.out == want) return r;
 
   std::size_t differ = 0;

@@ -32,11 +32,18 @@ struct Transcript {
 std::string typedInput(const std::vector<Step>& steps);
 
 // Runs the program in `dir` on the transcript's typed lines. Expects its
-// whole output, its exit status, nothing on standard error and no time-out;
+// whole output (as screenText gives it), its exit status, nothing on standard
+// error and no time-out;
 // a difference is reported at the first step whose answer differs, with
 // unprintable bytes shown as escapes. Returns the run for further checks.
 RunResult expectTranscript(const ScratchDir& dir, const Transcript& transcript,
                            const RunOptions& options = {});
+
+// The program's output as the tests compare it. For a Windows program
+// (windowsProgram()): every line end must be CR LF, and is compared as "\n";
+// the system's reason on each "Error: Could not write" line is masked.
+// Otherwise the output itself.
+std::string screenText(const std::string& out);
 
 // Up to 200 bytes of `s` from `from` on, with zero bytes, control characters
 // and bytes above 127 shown as escapes, for failure messages.

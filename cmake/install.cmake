@@ -1,0 +1,58 @@
+# What `cmake --install` puts where, and the packages CPack makes from it
+# (`make package`):
+#  - POSIX systems: bin/quorvel and its man page; as a Debian package
+#    (quorvel_1.0.0-1_amd64.deb) with Debian's copyright file and changelog
+#    under share/doc/quorvel;
+#  - Windows: quorvel.exe, README.md and LICENSE, in a zip.
+include(GNUInstallDirs)
+
+set(CPACK_PACKAGE_NAME quorvel)
+set(CPACK_PACKAGE_VENDOR "The quorvel developers")
+set(CPACK_PACKAGE_CONTACT "The quorvel developers <quorvel@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keep a ranking of 42 presidents on the console")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  install(TARGETS quorvel RUNTIME DESTINATION .)
+  install(FILES README.md LICENSE DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME quorvel-${PROJECT_VERSION}-windows-x86_64)
+else()
+  install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Compressed as Debian wants them, with no time stamp in the archive, so
+  # that a build gives the same bytes each time.
+  find_program(QUORVEL_GZIP gzip)
+  if(QUORVEL_GZIP)
+    set(page ${PROJECT_BINARY_DIR}/quorvel.1.gz)
+    set(changelog ${PROJECT_BINARY_DIR}/changelog.Debian.gz)
+    add_custom_command(OUTPUT ${page}
+      COMMAND ${QUORVEL_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/docs/quorvel.1 > ${page}
+      DEPENDS ${PROJECT_SOURCE_DIR}/docs/quorvel.1 VERBATIM)
+    add_custom_command(OUTPUT ${changelog}
+      COMMAND ${QUORVEL_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/packaging/debian/changelog > ${changelog}
+      DEPENDS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog VERBATIM)
+    add_custom_target(quorvel_docs ALL DEPENDS ${page} ${changelog})
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  else()
+    add_custom_target(quorvel_docs)
+    install(FILES docs/quorvel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES packaging/debian/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME changelog.Debian)
+  endif()
+  install(FILES packaging/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # quorvel_VERSION-RELEASE_ARCH.deb
+  set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Depends: from the libraries the program loads
+  # Below the summary line, which CPack puts first.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "quorvel reads a ranking of 42 presidents, each with up to three rank
+numbers, from in.txt in the current folder. At its command prompt it shows
+the ranking as a table, orders it by average score or by exchanging two
+positions by hand, and saves it as a table file and back into in.txt.")
+endif()
+
+include(CPack)

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The Windows build, cross-built with mingw-w64 in build-windows/ and tested
+# under wine:
+#  1. the unit tests, built for Windows, run under wine;
+#  2. the dialogue tests: the Linux test binary (of build/) drives
+#     quorvel.exe through wine, comparing its whole output (CR LF line ends)
+#     and the files it writes (in text mode), as for the Linux program. Cases
+#     that only POSIX systems have (permissions, other users, pipes, the fault
+#     sweep) skip themselves; Windows' own are in SaveOnWindows.
+# One wine server is kept for the whole run, and warmed up first: otherwise
+# each captured run waits for wine's background processes.
+#
+# Usage: scripts/windows_test.sh [build folder of the Linux tests]   (default: build)
+# Environment: WINDOWS_BUILD (default build-windows), JOBS (default 2)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+linux_build="${1:-build}"
+build="${WINDOWS_BUILD:-build-windows}"
+jobs="${JOBS:-2}"
+scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev
+
+# GoogleTest is built from its sources with mingw (Debian's libgtest-dev is
+# for Linux; it ships the sources in /usr/src/googletest).
+gtest_source=/usr/src/googletest
+[ -d "$gtest_source" ] || { echo "windows test: no GoogleTest sources at $gtest_source" >&2; exit 1; }
+cmake --no-warn-unused-cli -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DQUORVEL_GTEST_SOURCE="$gtest_source" >/dev/null
+cmake --build "$build" -j "$jobs"
+cmake -S . -B "$linux_build" >/dev/null
+cmake --build "$linux_build" -j "$jobs" --target quorvel_tests
+
+export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all
+mkdir -p "$WINEPREFIX"
+wineserver -p 2>/dev/null || true  # (one may be running already)
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wine cmd /c exit >/dev/null 2>&1 || true  # makes the prefix the first time (some seconds)
+
+echo "== the unit tests, built for Windows, under wine"
+(cd "$build" && ctest --output-on-failure)
+
+echo "== the dialogue tests of quorvel.exe, under wine"
+QUORVEL_PROGRAM="$PWD/$build/quorvel.exe" QUORVEL_WRAPPER=wine \
+  "$linux_build/tests/quorvel_tests" --gtest_brief=1
+
+ls -l "$build/quorvel.exe" | awk '{ printf "quorvel.exe: %d bytes\n", $5 }'
