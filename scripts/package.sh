@@ -3,8 +3,10 @@
 # the Windows zip from build-windows/.
 #
 #   scripts/package.sh          make both, and print where they are and their sizes
-#   scripts/package.sh --check  make both, then check them, as CI does: lintian
-#                               accepts the .deb without an error; it installs,
+#   scripts/package.sh --check  make both, then check them, as CI does: the man
+#                               page renders without a warning (groff and
+#                               mandoc); lintian accepts the .deb without an
+#                               error; it installs,
 #                               /usr/bin/quorvel runs a session on the sample
 #                               ranking in a scratch folder and `man quorvel`
 #                               finds its page; it is removed again; the zip
@@ -21,7 +23,7 @@ check=0
 build="${PACKAGE_BUILD:-build-package}"
 windows="${WINDOWS_BUILD:-build-windows}"
 jobs="${JOBS:-2}"
-scripts/install-deps.sh dpkg-dev lintian g++-mingw-w64-x86-64-posix
+scripts/install-deps.sh dpkg-dev lintian groff mandoc g++-mingw-w64-x86-64-posix
 
 # A release build of its own, with libedit linked as a Debian package links
 # its libraries: dynamically, so that a fix to it reaches the program too.
@@ -43,6 +45,11 @@ for f in "$deb" "$zip"; do
   printf '%s: %s bytes\n' "$f" "$(wc -c <"$f" | tr -d ' ')"
 done
 [ $check -eq 1 ] || exit 0
+
+echo "== the man page renders without a warning"
+warnings="$(groff -man -ww -z docs/quorvel.1 2>&1; mandoc -T lint docs/quorvel.1 2>&1)" || true
+[ -z "$warnings" ] || { echo "$warnings"; echo "package: the man page has warnings"; exit 1; }
+echo "groff and mandoc: none"
 
 echo "== lintian"
 lintian --fail-on error --tag-display-limit 0 "$deb"

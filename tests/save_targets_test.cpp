@@ -60,6 +60,18 @@ Transcript exchangeAndSave(const std::string& tableName, const std::string& resu
   return t;
 }
 
+// A second hard link to in.txt, and what a save must then leave: one file,
+// still under both names, both holding the new data.
+void linkBackup(const ScratchDir& d) {
+  ASSERT_EQ(0, ::link(d.file("in.txt").c_str(), d.file("backup.txt").c_str()));
+}
+void bothNamesSaved(const ScratchDir& d) {
+  EXPECT_EQ(newData(), d.read("in.txt"));
+  EXPECT_EQ(newData(), d.read("backup.txt"));
+  EXPECT_EQ(statOf(d.file("in.txt")).st_ino, statOf(d.file("backup.txt")).st_ino);
+  EXPECT_EQ(2u, statOf(d.file("in.txt")).st_nlink);
+}
+
 struct TargetCase {
   const char* name;
   const char* what;
@@ -209,17 +221,7 @@ const TargetCase kCases[] = {
      }},
 
     {"SecondHardLink", "a file with a second hard link is rewritten in place: both names see the save", false,
-     false,
-     [](const ScratchDir& d) {
-       ASSERT_EQ(0, ::link(d.file("in.txt").c_str(), d.file("backup.txt").c_str()));
-     },
-     "", kSaved,
-     [](const ScratchDir& d) {
-       EXPECT_EQ(newData(), d.read("in.txt"));
-       EXPECT_EQ(newData(), d.read("backup.txt"));
-       EXPECT_EQ(statOf(d.file("in.txt")).st_ino, statOf(d.file("backup.txt")).st_ino);
-       EXPECT_EQ(2u, statOf(d.file("in.txt")).st_nlink);
-     }},
+     false, linkBackup, "", kSaved, bothNamesSaved},
 
     {"OtherUsersFileSavedByRoot", "another user's file, saved by root, keeps its owner, group and mode",
      false, true,
@@ -283,16 +285,7 @@ TEST(SaveOnWindows, KeepsWhatTheUserHas) {
          EXPECT_EQ(sampleData(), d.readBytes("in.txt"));
          EXPECT_EQ(newTable(), d.read(kTableFile));
        }},
-      {"a file with a second hard link is rewritten in place",
-       [](const ScratchDir& d) {
-         ASSERT_EQ(0, ::link(d.file("in.txt").c_str(), d.file("backup.txt").c_str()));
-       },
-       "", kSaved,
-       [](const ScratchDir& d) {
-         EXPECT_EQ(newData(), d.read("in.txt"));
-         EXPECT_EQ(newData(), d.read("backup.txt"));
-         EXPECT_EQ(statOf(d.file("in.txt")).st_ino, statOf(d.file("backup.txt")).st_ino);
-       }},
+      {"a file with a second hard link is rewritten in place", linkBackup, "", kSaved, bothNamesSaved},
       {"a folder is not written",
        [](const ScratchDir& d) { ASSERT_EQ(0, ::mkdir(d.file("adir").c_str(), 0755)); }, "adir",
        couldNotWrite("adir", "the system's reason"),
