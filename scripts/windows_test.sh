@@ -32,9 +32,13 @@ cmake --build "$linux_build" -j "$jobs" --target quorvel_tests
 
 export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
+# Makes or updates the prefix (some seconds the first time), and waits until
+# every process of that has ended: a program started meanwhile can fail.
+wineboot -i >/dev/null 2>&1 || true
+wineserver -w
 wineserver -p 2>/dev/null || true  # (one may be running already)
 trap 'wineserver -k 2>/dev/null || true' EXIT
-wine cmd /c exit >/dev/null 2>&1 || true  # makes the prefix the first time (some seconds)
+wine cmd /c exit >/dev/null 2>&1 || true
 
 echo "== the unit tests, built for Windows, under wine"
 (cd "$build" && ctest --output-on-failure)

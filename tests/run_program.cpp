@@ -161,6 +161,8 @@ RunResult runProgram(const ScratchDir& dir, const std::string& input, const RunO
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
+  int status = 0;
+  bool ended = false;  // the program has ended: what is left in the pipes is read without waiting
   while (open > 0) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -169,7 +171,15 @@ RunResult runProgram(const ScratchDir& dir, const std::string& input, const RunO
       result.timedOut = true;
       break;
     }
-    if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+    // Now and then the program is looked at: a process it left behind (wine
+    // keeps background processes) may hold the pipes open after it ended.
+    const int ready = ::poll(fds, 2, ended ? 0 : static_cast<int>(std::min<std::int64_t>(left.count(), 100)));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready == 0) {
+      if (ended) break;
+      ended = ::waitpid(pid, &status, WNOHANG) == pid;
+      continue;
+    }
     for (int k = 0; k < 2; ++k) {
       if (fds[k].fd < 0 || fds[k].revents == 0) continue;
       char buf[65536];
@@ -186,8 +196,7 @@ RunResult runProgram(const ScratchDir& dir, const std::string& input, const RunO
   for (const pollfd& p : fds) {
     if (p.fd >= 0) ::close(p.fd);
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  if (!ended) ::waitpid(pid, &status, 0);
   result.status = exitStatus(status);
   ::unlink(inPath.c_str());
   return result;
