@@ -17,7 +17,6 @@
 // fuzz_session_process runs the real program instead, one process a
 // session: slower by far, but it covers the program's start and exit.
 #include <dirent.h>
-#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -71,12 +70,8 @@ class Discard : public std::streambuf {
   std::streamsize xsputn(const char* /*s*/, std::streamsize n) override { return n; }
 };
 
-// The harness writes straight to the system, as it reads (session_checks.h).
 void writeFile(const std::string& path, const std::string& data) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  const bool ok = fd >= 0 && ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
-  if (fd >= 0) ::close(fd);
-  if (!ok) finding("cannot write " + path);
+  if (!writeWholeFile(path, data)) finding("cannot write " + path);
 }
 
 // Removes everything a session left in the folder but "in.txt", and gives

@@ -31,7 +31,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -66,9 +65,7 @@ gid_t nobodyGid = 0;
 }
 
 void writeFile(const std::string& path, const std::string& data) {
-  std::ofstream f(path, std::ios::binary);
-  f << data;
-  if (!f.flush()) finding("cannot write " + path);
+  if (!writeWholeFile(path, data)) finding("cannot write " + path);
 }
 
 void prepareChildEnvironment(int coverageFd) {

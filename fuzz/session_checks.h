@@ -1,6 +1,6 @@
-// What a fuzzed session must leave behind, for both session fuzzers: "in.txt"
-// as it was or a complete data file in the saved format, and no temporary
-// file of an unfinished save.
+// What both session fuzzers share: reading and writing a whole file, and
+// what a fuzzed session must leave behind: "in.txt" as it was or a complete
+// data file in the saved format, and no temporary file of an unfinished save.
 #ifndef QUORVEL_FUZZ_SESSION_CHECKS_H_
 #define QUORVEL_FUZZ_SESSION_CHECKS_H_
 
@@ -26,6 +26,14 @@ inline std::string readWholeFile(const std::string& path, bool* exists) {
   for (ssize_t n = 0; (n = ::read(fd, buf, sizeof buf)) > 0;) data.append(buf, static_cast<std::size_t>(n));
   ::close(fd);
   return data;
+}
+
+// Makes the file at `path` hold `data`; false when it could not.
+inline bool writeWholeFile(const std::string& path, const std::string& data) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const bool ok = fd >= 0 && ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+  if (fd >= 0) ::close(fd);
+  return ok;
 }
 
 // Whether `name` has the form of a save's temporary file, ".quorvel-" and

@@ -171,6 +171,13 @@ Error writeDirectly(const std::wstring& target, const std::string& data) {
   return e;
 }
 
+// The existing file at `path`, opened for writing without emptying it, as
+// others may still read, write or rename it.
+HANDLE openExisting(const std::wstring& path) {
+  return ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 Error writeWide(const std::wstring& path, const std::string& data) {
   std::wstring full;
   if (const Error e = absolute(path, full)) return e;
@@ -183,15 +190,12 @@ Error writeWide(const std::wstring& path, const std::string& data) {
   // is not written. (Checked here too: not every system refuses the open to
   // an administrator.)
   if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return ERROR_ACCESS_DENIED;
-  const HANDLE h =
-      ::CreateFileW(full.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
+  HANDLE file = openExisting(full);
+  if (file == INVALID_HANDLE_VALUE) {
     const Error e = ::GetLastError();
     // A link to a file that does not exist yet: create the file it names.
     return e == ERROR_FILE_NOT_FOUND ? writeDirectly(full, data) : e;
   }
-  HANDLE file = h;
   Error e = 0;
   if (::GetFileType(file) == FILE_TYPE_DISK) {
     BY_HANDLE_FILE_INFORMATION info{};
@@ -201,9 +205,7 @@ Error writeWide(const std::wstring& path, const std::string& data) {
       ::CloseHandle(file);  // the replacing call opens the file itself
       e = replaceByNewFile(target, data, true);
       if (e != kRewriteInPlace) return e;
-      file =
-          ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      file = openExisting(target);
       if (file == INVALID_HANDLE_VALUE) return ::GetLastError();
       e = 0;
     }
@@ -220,8 +222,7 @@ Error writeWide(const std::wstring& path, const std::string& data) {
 FileError writeFile(const std::string& path, const std::string& contents) {
   std::wstring wide;
   if (const Error e = widen(path, wide)) return FileError(static_cast<int>(e));
-  Error e = writeWide(wide, textMode(contents));
-  return FileError(static_cast<int>(e));
+  return FileError(static_cast<int>(writeWide(wide, textMode(contents))));
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

@@ -4,7 +4,6 @@
 // data, and its output is compared exactly wherever it is determined.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -312,14 +311,9 @@ TEST_F(HostileInput, ReadErrorEndsTheSessionAtEveryPrompt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
-    RunOptions failing;
+    RunOptions failing =
+        withFaultLibrary({"QUORVEL_FAULT_STDIN_BYTES=" + std::to_string(typedInput(c.steps).size())});
     failing.timeoutSeconds = 10;
-    failing.environment = {"LD_PRELOAD=" QUORVEL_FAULT_SHIM,
-                           "QUORVEL_FAULT_STDIN_BYTES=" + std::to_string(typedInput(c.steps).size())};
-    // The sanitizer's runtime wants to come first; the library must, to be seen.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    failing.environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
-                                  ":verify_asan_link_order=0");
     std::vector<Step> steps = c.steps;
     steps.push_back(failedRead);
     expectTranscript(dir, {kStart + kPrompt, steps}, failing);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 bool runningAsRoot() { return ::geteuid() == 0; }
@@ -139,6 +140,19 @@ int exitStatus(int waitStatus) {
 }
 
 }  // namespace
+
+#ifdef QUORVEL_FAULT_SHIM
+RunOptions withFaultLibrary(std::vector<std::string> settings) {
+  RunOptions options;
+  options.environment = std::move(settings);
+  options.environment.emplace_back("LD_PRELOAD=" QUORVEL_FAULT_SHIM);
+  // A sanitizer's runtime wants to come first; the library must, to be seen.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                                ":verify_asan_link_order=0");
+  return options;
+}
+#endif
 
 RunResult runProgram(const ScratchDir& dir, const std::string& input, const RunOptions& options) {
   // Standard input comes from a file, so that any amount can be given without

@@ -47,6 +47,12 @@ struct RunOptions {
   std::vector<std::string> environment;  // "NAME=value" set in the child's environment
 };
 
+#ifdef QUORVEL_FAULT_SHIM
+// Options that preload the fault library (tests/fault_shim.c) into the
+// program, set as `settings` ("QUORVEL_FAULT_...=value") say.
+RunOptions withFaultLibrary(std::vector<std::string> settings);
+#endif
+
 // Runs the program in `dir` with `input` as its standard input.
 RunResult runProgram(const ScratchDir& dir, const std::string& input, const RunOptions& options = {});
 

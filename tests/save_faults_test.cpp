@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -73,14 +72,8 @@ SaveRun runSave(const Fixture& fixture, const ScratchDir& dir, std::vector<std::
   fixture.arrange(dir);
   const std::string log = dir.path() + ".calls";
   ::unlink(log.c_str());
-  RunOptions options;
-  options.environment = std::move(environment);
-  options.environment.emplace_back("LD_PRELOAD=" QUORVEL_FAULT_SHIM);
-  options.environment.push_back("QUORVEL_FAULT_LOG=" + log);
-  // A sanitizer's runtime wants to come first; the library must, to be seen.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  options.environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
-                                ":verify_asan_link_order=0");
+  environment.push_back("QUORVEL_FAULT_LOG=" + log);
+  const RunOptions options = withFaultLibrary(std::move(environment));
   SaveRun run{runProgram(dir, kSaveInput, options), {}};
   const std::string logged = readPath(log);
   std::istringstream calls(logged == "<missing>" ? "" : logged);

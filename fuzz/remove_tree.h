@@ -1,7 +1,6 @@
-// Removing a scratch folder with everything in it, for the tests and the
-// fuzzers that run the program in one.
-#ifndef QUORVEL_TESTS_REMOVE_TREE_H_
-#define QUORVEL_TESTS_REMOVE_TREE_H_
+// Removing a scratch folder with everything in it, for the session fuzzers.
+#ifndef QUORVEL_FUZZ_REMOVE_TREE_H_
+#define QUORVEL_FUZZ_REMOVE_TREE_H_
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -28,4 +27,4 @@ inline void removeTree(const std::string& path) {
   ::rmdir(path.c_str());
 }
 
-#endif  // QUORVEL_TESTS_REMOVE_TREE_H_
+#endif  // QUORVEL_FUZZ_REMOVE_TREE_H_
