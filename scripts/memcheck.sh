@@ -29,7 +29,7 @@ trap 'rm -rf "$logs"' EXIT
 pids=()
 for ((k = 0; k < shards; ++k)); do
   QUORVEL_WRAPPER="${valgrind[*]}" GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX="$k" \
-    "$tests" --gtest_filter='Dialogue.*:HostileInput.*' --gtest_brief=1 >"$logs/$k" 2>&1 &
+    "$tests" --gtest_filter='Dialogue*.*:HostileInput.*' --gtest_brief=1 >"$logs/$k" 2>&1 &
   pids+=($!)
 done
 failed=0
@@ -40,4 +40,4 @@ done
 [ $failed -eq 0 ] || { echo "memcheck: the program failed a test under valgrind" >&2; exit 1; }
 
 echo "== the unit tests under valgrind"
-"${valgrind[@]}" "$tests" --gtest_filter='-Dialogue.*:HostileInput.*' --gtest_brief=1
+"${valgrind[@]}" "$tests" --gtest_filter='-Dialogue*.*:HostileInput.*' --gtest_brief=1

@@ -9,9 +9,13 @@
 // file could not be given, a folder the user may not write), the file is
 // rewritten in place instead. Links are followed, devices and pipes written
 // directly, and nothing is written that the user may not write.
+//
+// stampFile notes which file a name leads to and when it last changed, so
+// that a caller can tell whether another program has written it since.
 #ifndef QUORVEL_FILE_IO_H_
 #define QUORVEL_FILE_IO_H_
 
+#include <cstdint>
 #include <string>
 
 // The outcome of a file operation: nothing, or the system's error code.
@@ -39,17 +43,43 @@ class [[nodiscard]] FileError {
 //    or a name that cannot be examined: the error, and nothing is written;
 //  - a missing file is created, with the mode a new file gets (umask);
 //  - a regular file is replaced by a new file, synced and renamed over it,
-//    with its permission bits, owner and group; where that would change what
-//    the user has (more than one hard link; an owner or group that cannot be
-//    set; a folder that may not be written; a mount point) it is rewritten in
-//    place: written in full, cut to the new length and synced.
+//    with its permission bits, owner, group and, on Linux, its extended
+//    attributes (its access control list among them); where that would
+//    change what the user has (more than one hard link; an owner, group or
+//    attribute that cannot be set; a folder that may not be written; a mount
+//    point) it is rewritten in place: written in full, cut to the new length
+//    and synced.
 // A failure leaves a replaced file as it was and no temporary file behind; a
 // rewrite in place that fails part-way may leave part of the new contents.
 // On Windows the contents are written in text mode (each "\n" as CR LF).
 FileError writeFile(const std::string& path, const std::string& contents);
 
+// Which file a name leads to (through links), its size and when it was
+// last written: what tells one version of a file from the next.
+struct FileStamp {
+  std::uint64_t device = 0;     // the file system (on Windows: the volume's serial number)
+  std::uint64_t file = 0;       // the file's number on it (inode; on Windows: the file index)
+  std::uint64_t size = 0;       // in bytes
+  std::int64_t modified = 0;    // last written, in seconds since 1970 (on Windows: since 1601)
+  std::int64_t modifiedNs = 0;  // and nanoseconds, where the system keeps them
+};
+
+inline bool operator==(const FileStamp& a, const FileStamp& b) {
+  return a.device == b.device && a.file == b.file && a.size == b.size && a.modified == b.modified &&
+         a.modifiedNs == b.modifiedNs;
+}
+inline bool operator!=(const FileStamp& a, const FileStamp& b) { return !(a == b); }
+
+// Notes what `path` is now, following links. False when it does not exist
+// or cannot be examined.
+bool stampFile(const std::string& path, FileStamp& stamp);
+
 // Whether `a` and `b` both name one existing file (through links, or as
 // two hard links). False when either cannot be examined.
-bool sameFile(const std::string& a, const std::string& b);
+inline bool sameFile(const std::string& a, const std::string& b) {
+  FileStamp sa;
+  FileStamp sb;
+  return stampFile(a, sa) && stampFile(b, sb) && sa.device == sb.device && sa.file == sb.file;
+}
 
 #endif  // QUORVEL_FILE_IO_H_

@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -141,11 +145,13 @@ bool canNameUnnamedFiles() {
 
 // Makes the new file in `dir`. Where the system offers it (Linux's
 // O_TMPFILE), the file has no name until it is complete, so a crash part-way
-// leaves nothing behind; elsewhere it gets a hidden temporary name at once.
-Errno createNewFile(const std::string& dir, NewFile& file) {
+// leaves nothing behind, and it is made with `mode` as any new file is (less
+// the umask, or as the folder's default access control list says);
+// elsewhere it gets a hidden temporary name at once, and mode 0600.
+Errno createNewFile(const std::string& dir, mode_t mode, NewFile& file) {
 #ifdef O_TMPFILE
   if (canNameUnnamedFiles()) {
-    file.fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    file.fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (file.fd >= 0) return 0;
     // File systems without unnamed files refuse it with one of these.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
@@ -183,20 +189,118 @@ void discardNewFile(NewFile& file) {
 // the file is to be rewritten in place.
 constexpr Errno kRewriteInPlace = -1;
 
-// Gives the new file the owner and group of the file it replaces, where they
-// differ, then `mode`. Owner first: a change of owner clears the set-user-ID
-// bit. An owner or group the process may not give is no error: the file is
-// then to be rewritten in place.
-Errno giveAttributes(int fd, const struct stat* old, mode_t mode) {
-  if (old != nullptr) {
-    struct stat made {};
-    if (::fstat(fd, &made) != 0) return errno;
-    if ((made.st_uid != old->st_uid || made.st_gid != old->st_gid) &&
-        ::fchown(fd, old->st_uid, old->st_gid) != 0) {
-      return errno == EPERM ? kRewriteInPlace : errno;
+#ifdef __linux__
+// Reads the file's attribute list, or the value of its attribute `name`,
+// into `out` through `get`, which is called as the system's calls are: first
+// for the size, then for the bytes (again when they grew meanwhile).
+template <typename Get>
+Errno readGrowing(std::string& out, Get get) {
+  for (;;) {
+    const ssize_t size = get(nullptr, 0);
+    if (size < 0) return errno;
+    out.assign(static_cast<std::size_t>(size), '\0');
+    if (size == 0) return 0;
+    const ssize_t n = get(out.data(), out.size());
+    if (n >= 0) {
+      out.resize(static_cast<std::size_t>(n));
+      return 0;
+    }
+    if (errno != ERANGE) return errno;
+  }
+}
+
+// The names of the extended attributes of the file open on `fd`; none where
+// the file system keeps none.
+Errno attributeNames(int fd, std::vector<std::string>& names) {
+  std::string list;
+  const Errno e =
+      readGrowing(list, [fd](char* buf, std::size_t size) { return ::flistxattr(fd, buf, size); });
+  if (e == ENOTSUP) return 0;
+  if (e != 0) return e;
+  // Each name ends with a zero byte.
+  for (const char* name = list.c_str(); name < list.c_str() + list.size(); name += std::strlen(name) + 1) {
+    names.emplace_back(name);
+  }
+  return 0;
+}
+
+Errno attributeValue(int fd, const std::string& name, std::string& value) {
+  return readGrowing(
+      value, [fd, &name](char* buf, std::size_t size) { return ::fgetxattr(fd, name.c_str(), buf, size); });
+}
+
+// The errors that say an attribute cannot be given to the new file here (not
+// allowed, not supported, too large, a name this file system does not know):
+// then the old file is rewritten in place, which keeps it.
+bool cannotCarry(Errno e) {
+  return e == EPERM || e == EACCES || e == ENOTSUP || e == E2BIG || e == ERANGE || e == EINVAL;
+}
+
+// Gives the new file the old one's attribute `name`, unless it has it with
+// that value already: a label the system gave is no reason to rewrite in
+// place.
+Errno copyAttribute(int oldFd, int newFd, const std::string& name) {
+  std::string value;
+  if (const Errno e = attributeValue(oldFd, name, value)) {
+    if (e == ENODATA) return 0;  // removed meanwhile
+    // One the process may not read: a rename would lose it.
+    return e == EACCES || e == EPERM ? kRewriteInPlace : e;
+  }
+  std::string current;
+  if (attributeValue(newFd, name, current) == 0 && current == value) return 0;
+  if (::fsetxattr(newFd, name.c_str(), value.data(), value.size(), 0) == 0) return 0;
+  return cannotCarry(errno) ? kRewriteInPlace : errno;
+}
+
+// Gives the new file every extended attribute of the old one, among them its
+// access control list (system.posix_acl_access), and takes from it those the
+// old one lacks (such as an access control list the folder's default gave
+// it).
+Errno copyAttributes(int oldFd, int newFd) {
+  std::vector<std::string> names;
+  if (const Errno e = attributeNames(oldFd, names)) return e;
+  for (const std::string& name : names) {
+    if (const Errno e = copyAttribute(oldFd, newFd, name)) return e;
+  }
+  std::vector<std::string> own;
+  if (const Errno e = attributeNames(newFd, own)) return e;
+  for (const std::string& name : own) {
+    if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+    if (::fremovexattr(newFd, name.c_str()) != 0 && errno != ENODATA) {
+      return cannotCarry(errno) ? kRewriteInPlace : errno;
     }
   }
-  return ::fchmod(fd, mode) == 0 ? 0 : errno;
+  return 0;
+}
+#else
+// Systems without Linux's calls for extended attributes: the file's
+// permission bits, owner and group are what is kept.
+Errno copyAttributes(int /*oldFd*/, int /*newFd*/) { return 0; }
+#endif
+
+// Gives the new file the owner and group of the file it replaces (`old`,
+// open on `oldFd`), where they differ, and its extended attributes, then its
+// mode. Owner first: a change of owner clears the set-user-ID bit; the mode
+// last: it sets the access control list's mask from its group bits, as the
+// old file's were. An owner, group or attribute the process may not give is
+// no error: the file is then to be rewritten in place.
+Errno giveAttributes(int fd, const struct stat& old, int oldFd) {
+  struct stat made {};
+  if (::fstat(fd, &made) != 0) return errno;
+  if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    return errno == EPERM ? kRewriteInPlace : errno;
+  }
+  if (const Errno e = copyAttributes(oldFd, fd)) return e;
+  return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
+}
+
+// A new file that got a temporary name at once has mode 0600: it is given
+// the mode that opening it by name would have given, 0666 less the umask.
+Errno giveNewFileMode(const NewFile& file) {
+  if (file.name.empty()) return 0;  // unnamed: made with that mode already
+  const mode_t mask = ::umask(0);   // the only way to read it; set straight back
+  ::umask(mask);
+  return ::fchmod(file.fd, 0666 & ~mask) == 0 ? 0 : errno;
 }
 
 // Fills the new file, brings it to the disk, gives it a name and closes it.
@@ -211,25 +315,20 @@ Errno completeNewFile(const std::string& dir, NewFile& file, const std::string& 
 
 // The rename path: `contents` goes into a new file in the target's folder,
 // which is synced and renamed over `target`. `old` describes the file it
-// replaces; null when there is none. Returns kRewriteInPlace where the new
-// file cannot be made to look like the old one or cannot be put in its place.
-Errno replaceByRename(const std::string& target, const std::string& contents, const struct stat* old) {
+// replaces, open on `oldFd`; null and -1 when there is none. Returns
+// kRewriteInPlace where the new file cannot be made to look like the old one
+// or cannot be put in its place.
+Errno replaceByRename(const std::string& target, const std::string& contents, const struct stat* old,
+                      int oldFd) {
   const std::string dir = directoryOf(target);
-  mode_t mode = 0;
-  if (old != nullptr) {
-    mode = old->st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);  // the only way to read it; set straight back
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-
   NewFile file;
-  if (const Errno e = createNewFile(dir, file)) {
+  // A replacement starts private, until it has the old file's owner,
+  // attributes and mode; a new file is made as opening it by name makes one.
+  if (const Errno e = createNewFile(dir, old != nullptr ? 0600 : 0666, file)) {
     // A folder the user may not write, beside a file the user may.
     return old != nullptr && (e == EACCES || e == EPERM) ? kRewriteInPlace : e;
   }
-  Errno e = giveAttributes(file.fd, old, mode);
+  Errno e = old != nullptr ? giveAttributes(file.fd, *old, oldFd) : giveNewFileMode(file);
   if (e == 0) e = completeNewFile(dir, file, contents);
   if (e == 0 && std::rename(file.name.c_str(), target.c_str()) != 0) {
     // A file mounted over another (a bind mount) cannot be renamed over.
@@ -268,7 +367,7 @@ Errno writeResolved(const std::string& target, const struct stat& st, const std:
   // a file the user may not write is refused here, as it would be there.
   const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno;
-  Errno e = st.st_nlink > 1 ? kRewriteInPlace : replaceByRename(target, contents, &st);
+  Errno e = st.st_nlink > 1 ? kRewriteInPlace : replaceByRename(target, contents, &st, fd);
   if (e != kRewriteInPlace) {
     ::close(fd);  // only looked at: the file on disk is already the new one, or the old one
     return e;
@@ -286,12 +385,22 @@ FileError writeFile(const std::string& path, const std::string& contents) {
   struct stat st {};
   bool exists = false;
   if (const Errno e = resolveLinks(path, target, st, exists)) return FileError(e);
-  return FileError(exists ? writeResolved(target, st, contents) : replaceByRename(target, contents, nullptr));
+  return FileError(exists ? writeResolved(target, st, contents)
+                          : replaceByRename(target, contents, nullptr, -1));
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-  struct stat sa {};
-  struct stat sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+bool stampFile(const std::string& path, FileStamp& stamp) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+#ifdef __APPLE__
+  const struct timespec& modified = st.st_mtimespec;
+#else
+  const struct timespec& modified = st.st_mtim;
+#endif
+  stamp.device = static_cast<std::uint64_t>(st.st_dev);
+  stamp.file = static_cast<std::uint64_t>(st.st_ino);
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.modified = static_cast<std::int64_t>(modified.tv_sec);
+  stamp.modifiedNs = static_cast<std::int64_t>(modified.tv_nsec);
+  return true;
 }

@@ -225,19 +225,25 @@ FileError writeFile(const std::string& path, const std::string& contents) {
   return FileError(static_cast<int>(writeWide(wide, textMode(contents))));
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-  auto identity = [](const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
-    std::wstring wide;
-    if (widen(name, wide) != 0) return false;
-    const HANDLE h = ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    const bool ok = ::GetFileInformationByHandle(h, &info) != 0;
-    ::CloseHandle(h);
-    return ok;
-  };
-  BY_HANDLE_FILE_INFORMATION ia{};
-  BY_HANDLE_FILE_INFORMATION ib{};
-  return identity(a, ia) && identity(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+bool stampFile(const std::string& path, FileStamp& stamp) {
+  std::wstring wide;
+  if (widen(path, wide) != 0) return false;
+  // Opened to be looked at only: neither read nor written, and in no one's way.
+  const HANDLE h = ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = ::GetFileInformationByHandle(h, &info) != 0;
+  ::CloseHandle(h);
+  if (!ok) return false;
+  auto wide64 = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
+  // Windows keeps the time in units of 100 nanoseconds.
+  const std::uint64_t written =
+      wide64(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+  stamp.device = info.dwVolumeSerialNumber;
+  stamp.file = wide64(info.nFileIndexHigh, info.nFileIndexLow);
+  stamp.size = wide64(info.nFileSizeHigh, info.nFileSizeLow);
+  stamp.modified = static_cast<std::int64_t>(written / 10000000u);
+  stamp.modifiedNs = static_cast<std::int64_t>(written % 10000000u) * 100;
+  return true;
 }

@@ -3,8 +3,10 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <optional>
 
 #include "console.h"
+#include "file_io.h"
 #include "program_exit.h"
 
 President prez[kRosterSize];
@@ -15,12 +17,17 @@ int manip2 = 0;
 
 const char kDataFile[] = "in.txt";
 
+// What "in.txt" was when the program last read or wrote it; nothing before
+// the first load, or where it could not be examined then.
+static std::optional<FileStamp> dataFileStamp;
+
 void resetRoster() {
   for (President& p : prez) p = President();
   isSaved = false;
   sortMode = false;
   manip1 = 0;
   manip2 = 0;
+  dataFileStamp.reset();
 }
 
 int max(int type) {
@@ -71,9 +78,22 @@ void writeRoster(std::ostream& out) {
   }
 }
 
+void rememberDataFile() {
+  FileStamp now;
+  dataFileStamp = stampFile(kDataFile, now) ? std::optional<FileStamp>(now) : std::nullopt;
+}
+
+bool dataFileChangedElsewhere() {
+  FileStamp now;
+  return stampFile(kDataFile, now) && (!dataFileStamp || *dataFileStamp != now);
+}
+
 void load() {
   std::cout << "Loading..." << std::endl;
   isSaved = false;
+  // Before reading: a change made while the file is read is then noticed at
+  // the next save, not taken for what was read.
+  rememberDataFile();
   std::ifstream in(kDataFile);
   if (!in) {
     std::cout << "Error: File Not Found" << std::endl;

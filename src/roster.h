@@ -33,7 +33,8 @@ extern int manip2;                   // width of the first-name column: longest 
 extern const char kDataFile[];  // "in.txt", in the current folder
 
 // Puts the roster back as it is before the program starts: 42 records with
-// empty names and zero numbers, both flags false, both widths 0.
+// empty names and zero numbers, both flags false, both widths 0, nothing
+// noted of "in.txt".
 void resetRoster();
 
 // The length of the longest first name (type 1) or last name (any other type)
@@ -54,8 +55,18 @@ void writeRoster(std::ostream& out);
 
 // Loads "in.txt" into prez, clears isSaved and sets the column widths, with
 // the messages of the load. When the file cannot be opened, waits for the
-// user and ends the program with exit status 1.
+// user and ends the program with exit status 1. Notes what the file was
+// (rememberDataFile) before reading it.
 void load();
+
+// Notes what "in.txt" is now (which file, its size and when it was last
+// written), as the program reads or writes it.
+void rememberDataFile();
+
+// Whether "in.txt" exists and is not what rememberDataFile last noted:
+// another program has written it since the program last read or wrote it.
+// False when it is missing or cannot be examined.
+bool dataFileChangedElsewhere();
 
 // Writes the ranking table rows for the positions start to stop - 1: each
 // row is the position (only in sortMode), the last name, the first name and

@@ -46,6 +46,12 @@ static std::string writeOrSayWhy(const Text& name, const std::string& contents) 
 
 void save() {
   std::cout << "Saving..." << std::endl;
+  // Another program's work is not overwritten without a word: an editor, a
+  // script, or a second session in the same folder.
+  if (dataFileChangedElsewhere() && !askYesNo({"WARNING!  in.txt has been changed by another program!"},
+                                              "Are you sure you want to overwrite it (y/n)? ")) {
+    return;
+  }
   Text name = kDefaultTableFile;
   if (!askYesNo({}, "Save to default file (y/n)? ")) name = askTableFileName();
 
@@ -66,6 +72,8 @@ void save() {
   const std::string tableFailure = tableIsDataFile ? "" : writeOrSayWhy(name, table.str());
   const std::string dataFailure = nameless != 0 ? "record " + std::to_string(nameless) + " has no name"
                                                 : writeOrSayWhy(kDataFile, data.str());
+  // What the program wrote, or tried to write, is no other program's change.
+  rememberDataFile();
 
   if (!tableFailure.empty())
     std::cout << "Error: Could not write " << name << ": " << tableFailure << std::endl;

@@ -3,7 +3,8 @@
  * right before it, as a failing disk or a power cut would. It stands between
  * the program and the C library for every call the save can make on a file
  * or folder: opening, examining, writing, syncing, changing mode and owner,
- * linking, renaming, removing and closing. Written in C: it replaces C
+ * reading and setting extended attributes, linking, renaming, removing and
+ * closing. Written in C: it replaces C
  * library functions under their own names and declarations.
  *
  * Counting starts when the program writes "Saving..." to standard output
@@ -11,6 +12,8 @@
  * only the save's calls count; calls on standard input, output and error do
  * not. The environment says what to do:
  *   QUORVEL_FAULT_AT=K      the K-th call counted (from 1) fails; 0: none
+ *   QUORVEL_FAULT_CALL=NAME only calls of this name are counted (such as
+ *                           fsetxattr); unset: every call
  *   QUORVEL_FAULT_ERRNO=E   the error it fails with (default EIO)
  *   QUORVEL_FAULT_KILL=1    instead, the program is killed right before it
  *   QUORVEL_FAULT_LOG=PATH  every call counted is appended there, one a line:
@@ -29,6 +32,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 static int armed;
@@ -63,6 +67,8 @@ static void logCall(long number, const char* name, const char* what) {
 /* Counts a call of the save; returns 1 when it is to fail (errno set). */
 static int fails(const char* name, const char* what) {
   if (!armed) return 0;
+  const char* only = getenv("QUORVEL_FAULT_CALL");
+  if (only != NULL && *only != '\0' && strcmp(only, name) != 0) return 0;
   long number = ++counted;
   logCall(number, name, what);
   if (number != envNumber("QUORVEL_FAULT_AT", 0)) return 0;
@@ -164,6 +170,11 @@ FD_CALL(int, ftruncate, (int fd, off_t length), (fd, length))
 FD_CALL(int, ftruncate64, (int fd, off64_t length), (fd, length))
 FD_CALL(int, fstat, (int fd, struct stat* st), (fd, st))
 FD_CALL(int, fstat64, (int fd, struct stat64* st), (fd, st))
+FD_CALL(ssize_t, flistxattr, (int fd, char* list, size_t size), (fd, list, size))
+FD_CALL(ssize_t, fgetxattr, (int fd, const char* name, void* value, size_t size), (fd, name, value, size))
+FD_CALL(int, fsetxattr, (int fd, const char* name, const void* value, size_t size, int flags),
+        (fd, name, value, size, flags))
+FD_CALL(int, fremovexattr, (int fd, const char* name), (fd, name))
 PATH_CALL(int, stat, (const char* path, struct stat* st), (path, st))
 PATH_CALL(int, stat64, (const char* path, struct stat64* st), (path, st))
 PATH_CALL(int, lstat, (const char* path, struct stat* st), (path, st))

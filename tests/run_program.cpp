@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -154,6 +155,27 @@ RunOptions withFaultLibrary(std::vector<std::string> settings) {
 }
 #endif
 
+std::string commandOutput(const std::string& command, bool* ok) {
+  std::string out;
+  // NOLINTNEXTLINE(cert-env33-c): the system's own tools, with commands the tests build themselves
+  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+  if (p != nullptr) {
+    char buf[4096];
+    for (std::size_t n = 0; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  }
+  const bool succeeded = p != nullptr && ::pclose(p) == 0;
+  if (ok != nullptr) *ok = succeeded;
+  return out;
+}
+
+void runCommand(const std::string& command) {
+  bool ok = false;
+  const std::string out = commandOutput(command, &ok);
+  if (!ok) throw std::runtime_error(command + " failed: " + out);
+}
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
 RunResult runProgram(const ScratchDir& dir, const std::string& input, const RunOptions& options) {
   // Standard input comes from a file, so that any amount can be given without
   // blocking; standard output and error go through pipes, which a file size
@@ -229,7 +251,7 @@ RunningProgram::RunningProgram(const ScratchDir& dir, const RunOptions& options)
 }
 
 RunningProgram::~RunningProgram() {
-  if (input_ >= 0) ::close(input_);
+  endInput();
   if (pid_ > 0) {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
@@ -241,6 +263,11 @@ void RunningProgram::type(const std::string& text) const {
   if (::write(input_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
     throw std::runtime_error("cannot write to the program");
   }
+}
+
+void RunningProgram::endInput() {
+  if (input_ >= 0) ::close(input_);
+  input_ = -1;
 }
 
 bool RunningProgram::running() {

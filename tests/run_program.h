@@ -53,6 +53,18 @@ struct RunOptions {
 RunOptions withFaultLibrary(std::vector<std::string> settings);
 #endif
 
+// Runs `command` through the shell: the system's own tools (setfacl, mount
+// and the like). Returns what it wrote, standard error included; `ok` tells
+// whether it succeeded.
+std::string commandOutput(const std::string& command, bool* ok = nullptr);
+
+// The same, for a command that must succeed: throws, with what it wrote,
+// when it fails.
+void runCommand(const std::string& command);
+
+// `path` quoted for the shell (it must hold no single quote).
+std::string quoted(const std::string& path);
+
 // Runs the program in `dir` with `input` as its standard input.
 RunResult runProgram(const ScratchDir& dir, const std::string& input, const RunOptions& options = {});
 
@@ -68,6 +80,7 @@ class RunningProgram {
   RunningProgram& operator=(const RunningProgram&) = delete;
 
   void type(const std::string& text) const;  // writes to the program's standard input
+  void endInput();                           // ends its standard input
   bool running();                            // it has not ended yet
   int wait();                                // its exit status; -1 when it did not end in time (killed)
   std::string output() const;                // what it wrote so far, standard error included

@@ -5,8 +5,10 @@
 // reported written holds exactly the new bytes; a file reported failed holds
 // exactly the old ones where it was being replaced (a rewrite in place may
 // hold part of the new ones); no temporary file is left behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -169,6 +171,70 @@ TEST_P(SaveFaults, KilledAtEachCallTheFilesAreWhole) {
     }
     EXPECT_EQ(named ? 1u : 0u, strayFiles(dir).size());
   }
+}
+
+// An extended attribute that the new file cannot be given: refused as not
+// allowed, not supported or too large, in.txt is rewritten in place, which
+// keeps it; any other failure is reported, and in.txt is left as it was.
+TEST(SaveAttributeFaults, AnAttributeTheNewFileCannotTakeMeansInPlace) {
+  if (windowsProgram()) GTEST_SKIP() << "the faults come from a library preloaded into a Linux program";
+  const struct {
+    int error;
+    bool inPlace;  // else reported
+  } cases[] = {{EPERM, true},  {ENOTSUP, true}, {EACCES, true}, {E2BIG, true},
+               {ERANGE, true}, {EINVAL, true},  {EIO, false},   {ENOSPC, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::strerror(c.error));
+    ScratchDir dir;
+    dir.write("in.txt", sampleData());
+    if (::setxattr(dir.file("in.txt").c_str(), "user.note", "kept", 4, 0) != 0) {
+      GTEST_SKIP() << "the scratch folder's file system keeps no user attributes: " << std::strerror(errno);
+    }
+    struct stat before {};
+    ASSERT_EQ(0, ::stat(dir.file("in.txt").c_str(), &before));
+    const RunResult r = runProgram(dir, kSaveInput,
+                                   withFaultLibrary({"QUORVEL_FAULT_CALL=fsetxattr", "QUORVEL_FAULT_AT=1",
+                                                     "QUORVEL_FAULT_ERRNO=" + std::to_string(c.error)}));
+    EXPECT_EQ(
+        kBeforeResult + (c.inPlace ? kSaved : couldNotWrite("in.txt", std::strerror(c.error))) + kPrompt,
+        r.out);
+    EXPECT_EQ(c.inPlace ? newData() : sampleData(), dir.read("in.txt"));
+    struct stat after {};
+    ASSERT_EQ(0, ::stat(dir.file("in.txt").c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    char value[16] = {};
+    EXPECT_EQ(4, ::getxattr(dir.file("in.txt").c_str(), "user.note", value, sizeof value));
+    EXPECT_STREQ("kept", value);
+    EXPECT_EQ(std::vector<std::string>(), strayFiles(dir));
+  }
+}
+
+// An attribute the new file has already, with the old one's value, is not
+// set again: here an access control list that the folder's default gives both
+// files alike. Not one attribute may be set, and still the save goes by
+// rename.
+TEST(SaveAttributeFaults, AnAttributeTheNewFileHasAlreadyIsNotSetAgain) {
+  if (windowsProgram()) GTEST_SKIP() << "the faults come from a library preloaded into a Linux program";
+  if (commandOutput("command -v setfacl").empty()) GTEST_SKIP() << "needs setfacl (the acl tools)";
+  ScratchDir dir;
+  runCommand("setfacl -d -m u:daemon:rw " + quoted(dir.path()));
+  // Made with mode 0600, as the new file will be: both get one list.
+  const int fd = ::open(dir.file("in.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  const std::string data = sampleData();
+  ASSERT_EQ(static_cast<ssize_t>(data.size()), ::write(fd, data.data(), data.size()));
+  ::close(fd);
+  ASSERT_GT(::getxattr(dir.file("in.txt").c_str(), "system.posix_acl_access", nullptr, 0), 0);
+  struct stat before {};
+  ASSERT_EQ(0, ::stat(dir.file("in.txt").c_str(), &before));
+  const RunResult r = runProgram(dir, kSaveInput,
+                                 withFaultLibrary({"QUORVEL_FAULT_CALL=fsetxattr", "QUORVEL_FAULT_AT=1",
+                                                   "QUORVEL_FAULT_ERRNO=" + std::to_string(EPERM)}));
+  EXPECT_EQ(kBeforeResult + kSaved + kPrompt, r.out);
+  EXPECT_EQ(newData(), dir.read("in.txt"));
+  struct stat after {};
+  ASSERT_EQ(0, ::stat(dir.file("in.txt").c_str(), &after));
+  EXPECT_NE(before.st_ino, after.st_ino) << "rewritten in place, not replaced";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SaveFaults, testing::ValuesIn(kFixtures),

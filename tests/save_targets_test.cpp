@@ -5,9 +5,11 @@
 // the files, links, modes and owners are checked. Cases about permissions run
 // the program as an unprivileged user: as root it could write anything.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -258,6 +260,107 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SaveTargets, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<TargetCase>& param) {
                            return std::string(param.param.name);
                          });
+
+// A file's access control list and extended attributes as the system's
+// tools show them (without the lines that name the file), with its owner,
+// group and mode.
+std::string permissionsAndAttributes(const std::string& path) {
+  std::string shown;
+  for (const std::string& line : lines(commandOutput("getfacl -p " + quoted(path)) +
+                                       commandOutput("getfattr -d -m - -e hex " + quoted(path)))) {
+    if (line.rfind("# file:", 0) != 0) shown += line;
+  }
+  return shown + "mode " + std::to_string(modeOf(path)) + "\n";
+}
+
+// Makes an empty file as a program of `user` makes one by name (mode 0666,
+// umask 022): what any new file of that user gets in that folder.
+void createAs(const User& user, const std::string& path) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (runningAsRoot() &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0))
+      ::_exit(1);
+    ::umask(022);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    ::_exit(fd < 0 ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+  ASSERT_EQ(0, status) << "cannot make " << path;
+}
+
+// Access control lists and extended attributes survive a save by rename: the
+// replaced file has the same list, attributes, owner, group and mode as the
+// old one, and a new file those any new file in its folder gets. Run as an
+// unprivileged user, as whom the list and attributes are the user's own.
+TEST(SaveAttributes, AccessListsAndAttributesAreKept) {
+  if (windowsProgram()) GTEST_SKIP() << "Windows keeps a file's security through ReplaceFileW";
+  if (commandOutput("command -v setfacl getfacl setfattr getfattr >/dev/null && echo yes") != "yes\n")
+    GTEST_SKIP() << "needs the acl and attr tools (setfacl, getfacl, setfattr, getfattr)";
+  {
+    ScratchDir probe;
+    probe.write("probe", "");
+    bool ok = false;
+    const std::string why = commandOutput("setfattr -n user.probe -v 1 " + quoted(probe.file("probe")), &ok);
+    if (!ok) GTEST_SKIP() << "the scratch folder's file system keeps no user attributes: " << why;
+  }
+  const std::string daemonMayWrite = "setfacl -m u:daemon:rw ";
+  const std::string defaultList = "setfacl -d -m u:daemon:rw ";
+  const struct {
+    const char* what;
+    std::string tableName;  // typed; empty for the default file
+    std::string checked;    // the file whose list and attributes are compared
+    std::function<void(const ScratchDir&)> arrange;
+    bool isNew;  // `checked` is made by the save: compared with any new file there
+  } cases[] = {
+      {"in.txt with a list naming another user", "", "in.txt",
+       [&](const ScratchDir& d) { runCommand(daemonMayWrite + quoted(d.file("in.txt"))); }, false},
+      {"in.txt with a user attribute", "", "in.txt",
+       [](const ScratchDir& d) { runCommand("setfattr -n user.note -v kept " + quoted(d.file("in.txt"))); },
+       false},
+      {"a table file with both", "table.txt", "table.txt",
+       [&](const ScratchDir& d) {
+         runCommand(daemonMayWrite + quoted(d.file("table.txt")));
+         runCommand("setfattr -n user.note -v kept " + quoted(d.file("table.txt")));
+       },
+       false},
+      // The new file gets the folder's default list; the old one had none.
+      {"in.txt without a list, in a folder with a default one", "", "in.txt",
+       [&](const ScratchDir& d) { runCommand(defaultList + quoted(d.path())); }, false},
+      {"a new table file in a folder with a default list", "new.txt", "new.txt",
+       [&](const ScratchDir& d) { runCommand(defaultList + quoted(d.path())); }, true},
+  };
+  const User user = unprivilegedUser();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("in.txt", sampleData());
+    dir.write("table.txt", "an old table\n");
+    ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0755));
+    giveTo(dir, user);
+    c.arrange(dir);
+    if (HasFatalFailure()) return;
+    std::string want;
+    ino_t before = 0;
+    if (c.isNew) {
+      createAs(user, dir.file("any-new-file"));
+      want = permissionsAndAttributes(dir.file("any-new-file"));
+      ::unlink(dir.file("any-new-file").c_str());
+    } else {
+      want = permissionsAndAttributes(dir.file(c.checked));
+      before = statOf(dir.file(c.checked)).st_ino;
+    }
+    RunOptions options;
+    options.unprivileged = true;
+    expectTranscript(dir, exchangeAndSave(c.tableName, kSaved), options);
+    EXPECT_EQ(newData(), dir.read("in.txt"));
+    if (!c.isNew) {
+      EXPECT_NE(before, statOf(dir.file(c.checked)).st_ino) << "not replaced by a new file";
+    }
+    EXPECT_EQ(want, permissionsAndAttributes(dir.file(c.checked)));
+  }
+}
 
 // What a save does to Windows' kinds of file, with the Windows program (run
 // through wine): text written with CR LF line ends, a read-only file refused,

@@ -3,19 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-std::string typedInput(const std::vector<Step>& steps) {
-  // Built in place: a typed line may be 50 MB long.
-  std::size_t size = 0;
-  for (const Step& step : steps) size += step.typed.size() + 1;
-  std::string input;
-  input.reserve(size);
-  for (const Step& step : steps) {
-    input += step.typed;
-    if (step.lineEnd) input += '\n';
-  }
-  return input;
-}
+#include <chrono>
+#include <thread>
 
 std::string visible(const std::string& s, std::size_t from) {
   static const char hex[] = "0123456789abcdef";
@@ -65,13 +54,11 @@ std::string screenText(const std::string& out) {
   return maskReasons(text);
 }
 
-RunResult expectTranscript(const ScratchDir& dir, const Transcript& transcript, const RunOptions& options) {
-  RunResult r = runProgram(dir, typedInput(transcript.steps), options);
-  EXPECT_FALSE(r.timedOut) << "the program did not end";
-  EXPECT_EQ(transcript.status, r.status) << "exit status";
-  EXPECT_EQ("", visible(r.err)) << "standard error";
-  r.out = screenText(r.out);
+namespace {
 
+// Compares the program's whole output (as screenText gives it) with the
+// transcript's, reporting the first step whose answer differs.
+void expectOutput(const Transcript& transcript, const std::string& out) {
   std::size_t size = transcript.start.size();
   for (const Step& step : transcript.steps) size += step.shown.size();
   std::string want;
@@ -84,10 +71,10 @@ RunResult expectTranscript(const ScratchDir& dir, const Transcript& transcript, 
   }
   if (windowsProgram())
     want = maskReasons(want);  // the step ends no longer match; they only place a difference
-  if (r.out == want) return r;
+  if (out == want) return;
 
   std::size_t differ = 0;
-  while (differ < r.out.size() && differ < want.size() && r.out[differ] == want[differ]) ++differ;
+  while (differ < out.size() && differ < want.size() && out[differ] == want[differ]) ++differ;
   const auto step = std::upper_bound(stepEnds.begin(), stepEnds.end(), differ);
   std::string where = "at start, before anything was typed";
   if (differ >= transcript.start.size() && step != stepEnds.end()) {
@@ -96,8 +83,72 @@ RunResult expectTranscript(const ScratchDir& dir, const Transcript& transcript, 
   } else if (differ >= transcript.start.size()) {
     where = "after the last step";
   }
-  ADD_FAILURE() << "the output differs " << where << " (byte " << differ << "; got " << r.out.size()
-                << " bytes, want " << want.size() << ")\n  got:  " << visible(r.out, differ)
+  ADD_FAILURE() << "the output differs " << where << " (byte " << differ << "; got " << out.size()
+                << " bytes, want " << want.size() << ")\n  got:  " << visible(out, differ)
                 << "\n  want: " << visible(want, differ);
+}
+
+std::string typedLine(const Step& step) { return step.lineEnd ? step.typed + "\n" : step.typed; }
+
+}  // namespace
+
+std::string typedInput(const std::vector<Step>& steps) {
+  // Built in place: a typed line may be 50 MB long.
+  std::size_t size = 0;
+  for (const Step& step : steps) size += step.typed.size() + 1;
+  std::string input;
+  input.reserve(size);
+  for (const Step& step : steps) {
+    input += step.typed;
+    if (step.lineEnd) input += '\n';
+  }
+  return input;
+}
+
+RunResult expectTranscript(const ScratchDir& dir, const Transcript& transcript, const RunOptions& options) {
+  for (const Step& step : transcript.steps) {
+    EXPECT_FALSE(step.before) << "a step that does something first needs expectLiveTranscript";
+  }
+  RunResult r = runProgram(dir, typedInput(transcript.steps), options);
+  EXPECT_FALSE(r.timedOut) << "the program did not end";
+  EXPECT_EQ(transcript.status, r.status) << "exit status";
+  EXPECT_EQ("", visible(r.err)) << "standard error";
+  r.out = screenText(r.out);
+  expectOutput(transcript, r.out);
+  return r;
+}
+
+RunResult expectLiveTranscript(const ScratchDir& dir, const Transcript& transcript,
+                               const RunOptions& options) {
+  RunningProgram program(dir, options);
+  // Until the program has shown as much as `want`, or something else, or
+  // has ended.
+  auto waitFor = [&program](std::string want) {
+    if (windowsProgram()) want = maskReasons(want);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      const std::string shown = screenText(program.output());
+      if (shown.size() >= want.size() || want.compare(0, shown.size(), shown) != 0) return;
+      if (!program.running() || std::chrono::steady_clock::now() > deadline) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  std::string want = transcript.start;
+  waitFor(want);
+  for (const Step& step : transcript.steps) {
+    if (step.before) step.before();
+    program.type(typedLine(step));
+    if (!step.lineEnd) program.endInput();
+    want += step.shown;
+    waitFor(want);
+  }
+  program.endInput();
+  RunResult r;
+  r.status = program.wait();
+  r.timedOut = r.status == -1;
+  r.out = screenText(program.output());
+  EXPECT_FALSE(r.timedOut) << "the program did not end";
+  EXPECT_EQ(transcript.status, r.status) << "exit status";
+  expectOutput(transcript, r.out);
   return r;
 }

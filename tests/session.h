@@ -4,6 +4,7 @@
 #ifndef QUORVEL_TESTS_SESSION_H_
 #define QUORVEL_TESTS_SESSION_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ struct Step {
   std::string typed;    // the line, without its line end
   std::string shown;    // what the program writes after it, up to and including its next prompt
   bool lineEnd = true;  // false: the input ends right after `typed`, with no line end
+  // Done once the program has shown everything before this step, and before
+  // `typed` is typed: another program's doing, in the middle of a session
+  // (expectLiveTranscript only).
+  std::function<void()> before = nullptr;
 };
 
 // The input ends at a prompt, with nothing typed: the program ends the line
@@ -38,6 +43,12 @@ std::string typedInput(const std::vector<Step>& steps);
 // unprintable bytes shown as escapes. Returns the run for further checks.
 RunResult expectTranscript(const ScratchDir& dir, const Transcript& transcript,
                            const RunOptions& options = {});
+
+// The same, typing each step only once the program has shown everything
+// before it, and doing the step's `before` first: for sessions in which
+// something happens between two lines. Standard error is part of the output.
+RunResult expectLiveTranscript(const ScratchDir& dir, const Transcript& transcript,
+                               const RunOptions& options = {});
 
 // The program's output as the tests compare it. For a Windows program
 // (windowsProgram()): every line end must be CR LF, and is compared as "\n";
