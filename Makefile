@@ -105,7 +105,7 @@ format:
 	@scripts/install-deps.sh clang-format
 	clang-format -i $$(find src tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
 
-# Installs bin/quorvel and its man page under PREFIX.
+# Installs bin/quorvel and its man page under PREFIX (the program's build
+# makes the page too).
 install: program
-	cmake --build $(BUILD) --target quorvel_docs
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -41,6 +41,10 @@ else()
     install(FILES packaging/debian/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME changelog.Debian)
   endif()
   install(FILES packaging/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # What is installed with the program is made with it, so that
+  # `cmake --install` works after any build of the program, even of it alone
+  # (`--target quorvel`, as `make run` builds it).
+  add_dependencies(quorvel quorvel_docs)
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # quorvel_VERSION-RELEASE_ARCH.deb

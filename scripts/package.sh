@@ -10,7 +10,9 @@
 #                               /usr/bin/quorvel runs a session on the sample
 #                               ranking in a scratch folder and `man quorvel`
 #                               finds its page; it is removed again; the zip
-#                               holds quorvel.exe, README.md and LICENSE.
+#                               holds quorvel.exe, README.md and LICENSE; and
+#                               `cmake --install` after a build of the program
+#                               alone installs it and its man page.
 #                               Installing needs root (or sudo).
 #
 # Environment: PACKAGE_BUILD (default build-package), WINDOWS_BUILD (default build-windows),
@@ -28,7 +30,7 @@ scripts/install-deps.sh dpkg-dev lintian groff mandoc g++-mingw-w64-x86-64-posix
 # A release build of its own, with libedit linked as a Debian package links
 # its libraries: dynamically, so that a fix to it reaches the program too.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DQUORVEL_STATIC_LIBEDIT=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target quorvel quorvel_docs
+cmake --build "$build" -j "$jobs" --target quorvel
 rm -f "$build"/quorvel_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb="$(ls "$build"/quorvel_*.deb)"
@@ -79,4 +81,14 @@ echo "$listing"
 for name in quorvel.exe README.md LICENSE; do
   grep -q "/$name\$" <<<"$listing" || { echo "package: $name is not in the zip"; exit 1; }
 done
+
+# As after `make run`: a new tree, the program built alone, then installed.
+echo "== cmake --install after building the program alone"
+cmake -S . -B "$scratch/build" -DQUORVEL_TESTS=OFF >/dev/null
+cmake --build "$scratch/build" -j "$jobs" --target quorvel >/dev/null
+cmake --install "$scratch/build" --prefix "$scratch/prefix" >/dev/null
+[ -x "$scratch/prefix/bin/quorvel" ] || { echo "package: cmake --install gave no bin/quorvel"; exit 1; }
+page="$scratch/prefix/share/man/man1/quorvel.1.gz"
+gzip -dc "$page" | cmp -s - docs/quorvel.1 || { echo "package: cmake --install gave no man page, or another"; exit 1; }
+echo "bin/quorvel and share/man/man1/quorvel.1.gz installed"
 echo "package: both packages are good"
