@@ -1,8 +1,9 @@
 # What `cmake --install` puts where, and the packages CPack makes from it
 # (`make package`):
-#  - POSIX systems: bin/quorvel and its man page; as a Debian package
-#    (quorvel_1.0.0-1_amd64.deb) with Debian's copyright file and changelog
-#    under share/doc/quorvel;
+#  - POSIX systems: bin/quorvel and its man page, the sample ranking as
+#    share/doc/quorvel/examples/in.txt, and Debian's copyright file and
+#    changelog under share/doc/quorvel; as a Debian package
+#    (quorvel_1.0.0-1_amd64.deb);
 #  - Windows: quorvel.exe, README.md and LICENSE, in a zip.
 include(GNUInstallDirs)
 
@@ -41,6 +42,8 @@ else()
     install(FILES packaging/debian/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME changelog.Debian)
   endif()
   install(FILES packaging/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The sample ranking, to copy into an empty folder and start from.
+  install(FILES data/in.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
   # What is installed with the program is made with it, so that
   # `cmake --install` works after any build of the program, even of it alone
   # (`--target quorvel`, as `make run` builds it).

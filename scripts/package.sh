@@ -7,9 +7,10 @@
 #                               page renders without a warning (groff and
 #                               mandoc); lintian accepts the .deb without an
 #                               error; it installs,
-#                               /usr/bin/quorvel runs a session on the sample
-#                               ranking in a scratch folder and `man quorvel`
-#                               finds its page; it is removed again; the zip
+#                               the files the man page names are in it, the
+#                               sample ranking among them; /usr/bin/quorvel
+#                               runs a session on a copy of it in an empty
+#                               folder and `man quorvel` finds its page; it is removed again; the zip
 #                               holds quorvel.exe, README.md and LICENSE; and
 #                               `cmake --install` after a build of the program
 #                               alone installs it and its man page.
@@ -66,14 +67,24 @@ cleanup() {
   "${sudo[@]}" dpkg -r quorvel >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
-cp data/in.txt "$scratch/in.txt"
-(cd "$scratch" && printf 'autosort\nsave\ny\nexit\n' | /usr/bin/quorvel >"$scratch/out")
+# Each file of /usr/share/doc/quorvel that the man page names is there.
+mapfile -t named < <(grep -o '/usr/share/doc/quorvel/[A-Za-z0-9_./-]*[A-Za-z0-9_]' docs/quorvel.1 | sort -u)
+[ ${#named[@]} -gt 0 ] || { echo "package: the man page names no file of /usr/share/doc/quorvel"; exit 1; }
+for f in "${named[@]}"; do
+  [ -f "$f" ] || { echo "package: the man page names $f, which the package does not hold"; exit 1; }
+done
+example=/usr/share/doc/quorvel/examples/in.txt
+cmp -s "$example" data/in.txt || { echo "package: $example is not the sample ranking"; exit 1; }
+# As the man page says to start: the sample copied into an empty folder.
+mkdir "$scratch/ranking"
+cp "$example" "$scratch/ranking/"
+(cd "$scratch/ranking" && printf 'autosort\nsave\ny\nexit\n' | /usr/bin/quorvel >"$scratch/out")
 want=$'Loading...\nData Loaded.\nCommand>Command>Saving...\nSave to default file (y/n)? Save complete.\nCommand>'
 [ "$(cat "$scratch/out")" = "$want" ] || { echo "package: /usr/bin/quorvel said:"; cat "$scratch/out"; exit 1; }
-[ "$(head -1 "$scratch/in.txt")" = "Abraham Lincoln 3 1 1 1 " ] || { echo "package: in.txt was not saved"; exit 1; }
-[ -f "$scratch/President Rankings.txt" ] || { echo "package: no table file"; exit 1; }
+[ "$(head -1 "$scratch/ranking/in.txt")" = "Abraham Lincoln 3 1 1 1 " ] || { echo "package: in.txt was not saved"; exit 1; }
+[ -f "$scratch/ranking/President Rankings.txt" ] || { echo "package: no table file"; exit 1; }
 man -w quorvel >/dev/null || { echo "package: man quorvel finds no page"; exit 1; }
-echo "/usr/bin/quorvel ran a session and saved; man quorvel finds its page"
+echo "/usr/bin/quorvel ran a session on the copied $example and saved; man quorvel finds its page"
 
 echo "== the Windows zip"
 listing="$(cmake -E tar tf "$zip")"
@@ -90,5 +101,7 @@ cmake --install "$scratch/build" --prefix "$scratch/prefix" >/dev/null
 [ -x "$scratch/prefix/bin/quorvel" ] || { echo "package: cmake --install gave no bin/quorvel"; exit 1; }
 page="$scratch/prefix/share/man/man1/quorvel.1.gz"
 gzip -dc "$page" | cmp -s - docs/quorvel.1 || { echo "package: cmake --install gave no man page, or another"; exit 1; }
-echo "bin/quorvel and share/man/man1/quorvel.1.gz installed"
+cmp -s "$scratch/prefix/share/doc/quorvel/examples/in.txt" data/in.txt ||
+  { echo "package: cmake --install gave no sample ranking"; exit 1; }
+echo "bin/quorvel, share/man/man1/quorvel.1.gz and share/doc/quorvel/examples/in.txt installed"
 echo "package: both packages are good"
