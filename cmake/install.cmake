@@ -4,7 +4,9 @@
 #    share/doc/quorvel/examples/in.txt, and Debian's copyright file and
 #    changelog under share/doc/quorvel; as a Debian package
 #    (quorvel_1.0.0-1_amd64.deb);
-#  - Windows: quorvel.exe, README.md and LICENSE, in a zip.
+#  - Windows: quorvel.exe, the sample ranking as in.txt, README.txt (for a
+#    Windows user) and LICENSE.txt, the text files with CR LF line ends, in a
+#    zip.
 include(GNUInstallDirs)
 
 set(CPACK_PACKAGE_NAME quorvel)
@@ -16,7 +18,15 @@ set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
   install(TARGETS quorvel RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE DESTINATION .)
+  # What a Windows user opens: text files named .txt, with CR LF line ends
+  # (older Notepads show LF-only text as one line), and the sample ranking
+  # as in.txt beside the program, where a double-click starts it.
+  # (@ONLY: README.txt gives the version as @PROJECT_VERSION@.)
+  set(text ${PROJECT_BINARY_DIR}/windows)
+  configure_file(data/in.txt ${text}/in.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(packaging/windows/README.txt ${text}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(LICENSE ${text}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${text}/in.txt ${text}/README.txt ${text}/LICENSE.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME quorvel-${PROJECT_VERSION}-windows-x86_64)
 else()
