@@ -31,6 +31,19 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME quorvel-${PROJECT_VERSION}-windows-x86_64)
 else()
   install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # A stripped install (`cmake --install --strip`, and so the Debian package)
+  # strips the program as Debian's dh_strip strips a program: its .comment
+  # and .note sections go too (the compiler's version and the like).
+  if(CMAKE_STRIP)
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quorvel\" RESULT_VARIABLE failed)
+        if(failed)
+          message(FATAL_ERROR \"strip: \${failed}\")
+        endif()
+      endif()")
+  endif()
   # Compressed as Debian wants them, with no time stamp in the archive, so
   # that a build gives the same bytes each time.
   find_program(QUORVEL_GZIP gzip)

@@ -6,7 +6,8 @@
 #   scripts/package.sh          make both, and print where they are and their sizes
 #   scripts/package.sh --check  make both, then check them, as CI does:
 #     - the man page renders without a warning (groff and mandoc);
-#     - lintian accepts the .deb without an error;
+#     - lintian -I --pedantic shows no tag for the .deb (but the one that
+#       only an upload to Debian could answer);
 #     - the .deb installs; each file the man page names is in it, the sample
 #       ranking among them; /usr/bin/quorvel runs a session on a copy of the
 #       sample in an empty folder; `man quorvel` finds its page; the package
@@ -31,9 +32,20 @@ windows="${PACKAGE_WINDOWS_BUILD:-build-package-windows}"
 jobs="${JOBS:-2}"
 scripts/install-deps.sh dpkg-dev lintian groff mandoc g++-mingw-w64-x86-64-posix zip unzip wine wine64
 
-# A release build of its own, with libedit linked as a Debian package links
-# its libraries: dynamically, so that a fix to it reaches the program too.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DQUORVEL_STATIC_LIBEDIT=OFF >/dev/null
+# Built as Debian builds its packages: with the flags dpkg-buildflags gives
+# (hardening all on, BIND_NOW too), and CMake's build type None, which adds
+# none of its own, as debhelper does. libedit is linked as a Debian package
+# links its libraries: dynamically, so that a fix to it reaches the program too.
+if command -v dpkg-buildflags >/dev/null; then
+  export DEB_BUILD_MAINT_OPTIONS="${DEB_BUILD_MAINT_OPTIONS:-hardening=+all}"
+  build_type=None
+  cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+  ldflags="$(dpkg-buildflags --get LDFLAGS)"
+else
+  build_type=Release cxxflags="" ldflags=""
+fi
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE="$build_type" -DCMAKE_CXX_FLAGS="$cxxflags" \
+  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DQUORVEL_TESTS=OFF -DQUORVEL_STATIC_LIBEDIT=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target quorvel
 rm -f "$build"/quorvel_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
@@ -74,8 +86,13 @@ warnings="$(groff -man -ww -z docs/quorvel.1 2>&1; mandoc -T lint docs/quorvel.1
 [ -z "$warnings" ] || { echo "$warnings"; fail "the man page has warnings"; }
 echo "groff and mandoc: none"
 
-echo "== lintian"
-lintian --fail-on error --tag-display-limit 0 "$deb"
+# Every tag, down to the pedantic ones; initial-upload-closes-no-bugs
+# alone is left out: it asks the first upload to Debian to close the bug that
+# announced the package, and this package is not uploaded to Debian.
+echo "== lintian -I --pedantic"
+lintian -I --pedantic --tag-display-limit 0 --suppress-tags initial-upload-closes-no-bugs \
+  --fail-on error,warning,info,pedantic "$deb" || fail "lintian has tags for the .deb"
+echo "no tag"
 
 echo "== the Debian package, installed"
 "${sudo[@]}" dpkg -i "$deb" >/dev/null
