@@ -1,12 +1,13 @@
-# What `cmake --install` puts where, and the packages CPack makes from it
-# (`make package`):
+# What `cmake --install` puts where, and the packages made from it
+# (`make package`, scripts/package.sh):
 #  - POSIX systems: bin/quorvel and its man page, the sample ranking as
 #    share/doc/quorvel/examples/in.txt, and Debian's copyright file and
-#    changelog under share/doc/quorvel; as a Debian package
+#    changelog under share/doc/quorvel; as a Debian package, made by CPack
 #    (quorvel_1.0.0-1_amd64.deb);
 #  - Windows: quorvel.exe, the sample ranking as in.txt, README.txt (for a
-#    Windows user) and LICENSE.txt, the text files with CR LF line ends, in a
-#    zip.
+#    Windows user) and LICENSE.txt, the text files with CR LF line ends; in a
+#    zip, which scripts/package.sh makes with zip (CPack's would name the
+#    builder's user in it).
 include(GNUInstallDirs)
 
 set(CPACK_PACKAGE_NAME quorvel)
@@ -27,8 +28,6 @@ if(WIN32)
   configure_file(packaging/windows/README.txt ${text}/README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(LICENSE ${text}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${text}/in.txt ${text}/README.txt ${text}/LICENSE.txt DESTINATION .)
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME quorvel-${PROJECT_VERSION}-windows-x86_64)
 else()
   install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # A stripped install (`cmake --install --strip`, and so the Debian package)

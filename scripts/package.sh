@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Makes the packages with CPack, each in a tree of its own that builds only
-# what it ships: the Debian package in build-package/, the Windows zip in
-# build-package-windows/.
+# Makes the packages, each in a tree of its own that builds only what it
+# ships: the Debian package (CPack) in build-package/, the Windows zip (zip)
+# in build-package-windows/.
 #
 #   scripts/package.sh          make both, and print where they are and their sizes
 #   scripts/package.sh --check  make both, then check them, as CI does:
@@ -16,6 +16,9 @@
 #       LICENSE.txt, the text files with CR LF line ends, and README.txt
 #       names every command; quorvel.exe, started under wine in the unzipped
 #       folder as a double-click starts it, shows the sample ranking;
+#     - both made again from the same sources, in another folder, under
+#       another umask and time zone, as another user where this is root
+#       (nobody), are the same, byte for byte;
 #     - `cmake --install` after a build of the program alone installs it,
 #       its man page and the sample.
 #   Installing needs root (or sudo).
@@ -32,6 +35,22 @@ windows="${PACKAGE_WINDOWS_BUILD:-build-package-windows}"
 jobs="${JOBS:-2}"
 scripts/install-deps.sh dpkg-dev lintian groff mandoc g++-mingw-w64-x86-64-posix zip unzip wine wine64
 
+# The same sources give the same packages, byte for byte, wherever they are
+# built. Every time stamp in them is the last commit's (the changelog's
+# where there is no git), and the build's folders are named in nothing that
+# is built: each compile maps them to fixed names (assertions name their
+# source file, and the debug information, stripped later, its folder).
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH="$(git log -1 --format=%ct 2>/dev/null)" ||
+    SOURCE_DATE_EPOCH="$(dpkg-parsechangelog -l packaging/debian/changelog -STimestamp)"
+fi
+export SOURCE_DATE_EPOCH
+# The modes of the files made here go into the .deb, and zip members keep
+# their times in local time: both fixed, as dpkg-buildpackage fixes the umask.
+umask 022
+export TZ=UTC0
+prefix_maps() { echo "-ffile-prefix-map=$PWD=. -ffile-prefix-map=$(realpath -m "$1")=build"; }
+
 # Built as Debian builds its packages: with the flags dpkg-buildflags gives
 # (hardening all on, BIND_NOW too), and CMake's build type None, which adds
 # none of its own, as debhelper does. libedit is linked as a Debian package
@@ -44,7 +63,7 @@ if command -v dpkg-buildflags >/dev/null; then
 else
   build_type=Release cxxflags="" ldflags=""
 fi
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE="$build_type" -DCMAKE_CXX_FLAGS="$cxxflags" \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE="$build_type" -DCMAKE_CXX_FLAGS="$cxxflags $(prefix_maps "$build")" \
   -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DQUORVEL_TESTS=OFF -DQUORVEL_STATIC_LIBEDIT=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target quorvel
 rm -f "$build"/quorvel_*.deb
@@ -54,11 +73,19 @@ deb="$(ls "$build"/quorvel_*.deb)"
 # The program alone, without the tests (scripts/windows_test.sh has its own
 # tree for those).
 cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$(prefix_maps "$windows")" -DQUORVEL_TESTS=OFF >/dev/null
 cmake --build "$windows" -j "$jobs" --target quorvel
-rm -f "$windows"/quorvel-*.zip
-(cd "$windows" && cpack -G ZIP >/dev/null)
-zip="$(ls "$windows"/quorvel-*.zip)"
+# The zip is made by zip from a stripped install, not by CPack, whose zip
+# names the builder's user and group in each member. One folder; its files
+# in name order, each with the last commit's time, and nothing but their
+# names, modes and times (-X).
+version="$(sed -n 's/^project(quorvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+top="quorvel-$version-windows-x86_64"
+zip="$windows/$top.zip"
+rm -rf "$windows/zip" "$zip"
+cmake --install "$windows" --prefix "$windows/zip/$top" --strip >/dev/null
+find "$windows/zip" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+(cd "$windows/zip" && find "$top" -type f | LC_ALL=C sort | zip -X -D -q -9 -@ ../"$top.zip")
 
 for f in "$deb" "$zip"; do
   printf '%s: %s bytes\n' "$f" "$(wc -c <"$f" | tr -d ' ')"
@@ -116,8 +143,6 @@ man -w quorvel >/dev/null || fail "man quorvel finds no page"
 echo "/usr/bin/quorvel ran a session on the copied $example and saved; man quorvel finds its page"
 
 echo "== the Windows zip"
-version="$(sed -n 's/^project(quorvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
-top="quorvel-$version-windows-x86_64"
 listing="$(unzip -Z1 "$zip" | LC_ALL=C sort)"
 echo "$listing"
 [ "$listing" = "$(for name in LICENSE.txt README.txt in.txt quorvel.exe; do echo "$top/$name"; done)" ] ||
@@ -153,6 +178,28 @@ wine_start "$PWD/$windows/wine"
 cmp -s "$scratch/exe-want" "$scratch/exe-out" ||
   { diff <(cat -A "$scratch/exe-want") <(cat -A "$scratch/exe-out") || true; fail "quorvel.exe did not show the sample"; }
 echo "quorvel.exe showed the sample ranking, with CR LF line ends"
+
+# The same sources again, made from scratch in another folder, under another
+# umask and time zone, and as another user where this is root (nobody): the
+# same bytes. The sources are the files git knows of, as they are now.
+echo "== made again elsewhere: the same bytes"
+again="$scratch/again"
+mkdir -p "$again/src"
+git ls-files -z --cached --others --exclude-standard |
+  tar --null -T - --ignore-failed-read -cf - 2>/dev/null |
+  (umask 077 && tar -x --no-same-owner --no-same-permissions -C "$again/src" -f -)
+as_other=()
+if [ "$(id -u)" -eq 0 ]; then
+  chmod 755 "$scratch"
+  chown -R nobody:nogroup "$again"
+  as_other=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+(cd "$again/src" && umask 077 && "${as_other[@]}" env HOME="$again" TZ=XYZ-14 PACKAGE_BUILD=build-package \
+  PACKAGE_WINDOWS_BUILD=build-package-windows scripts/package.sh >"$again/log" 2>&1) ||
+  { cat "$again/log"; fail "making the packages again failed"; }
+cmp "$deb" "$again/src/build-package/${deb##*/}" || fail "the .deb made again differs"
+cmp "$zip" "$again/src/build-package-windows/${zip##*/}" || fail "the zip made again differs"
+echo "${deb##*/} and ${zip##*/}: the same bytes"
 
 # As after `make run`: a new tree, the program built alone, then installed.
 echo "== cmake --install after building the program alone"
