@@ -86,11 +86,14 @@ test-windows:
 test-libcxx:
 	JOBS=$(JOBS) scripts/libcxx_test.sh
 
-# The Debian package (build-package/) and the Windows zip (build-windows/).
+# The Debian package (build-package/) and the Windows zip
+# (build-package-windows/), each the same bytes wherever it is made.
 package:
 	JOBS=$(JOBS) scripts/package.sh
 
-# The packages, checked: lintian, installing the .deb and running it, the zip.
+# The packages, checked: lintian, installing the .deb and running it, the
+# zip's files and quorvel.exe under wine, both made again elsewhere and
+# compared, and cmake --install after a build of the program alone.
 package-check:
 	JOBS=$(JOBS) scripts/package.sh --check
 
@@ -105,7 +108,7 @@ format:
 	@scripts/install-deps.sh clang-format
 	clang-format -i $$(find src tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
 
-# Installs bin/quorvel and its man page under PREFIX.
+# Installs bin/quorvel and its man page under PREFIX (the program's build
+# makes the page too).
 install: program
-	cmake --build $(BUILD) --target quorvel_docs
 	cmake --install $(BUILD) --prefix $(PREFIX)

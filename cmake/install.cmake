@@ -1,9 +1,13 @@
-# What `cmake --install` puts where, and the packages CPack makes from it
-# (`make package`):
-#  - POSIX systems: bin/quorvel and its man page; as a Debian package
-#    (quorvel_1.0.0-1_amd64.deb) with Debian's copyright file and changelog
-#    under share/doc/quorvel;
-#  - Windows: quorvel.exe, README.md and LICENSE, in a zip.
+# What `cmake --install` puts where, and the packages made from it
+# (`make package`, scripts/package.sh):
+#  - POSIX systems: bin/quorvel and its man page, the sample ranking as
+#    share/doc/quorvel/examples/in.txt, and Debian's copyright file and
+#    changelog under share/doc/quorvel; as a Debian package, made by CPack
+#    (quorvel_1.0.0-1_amd64.deb);
+#  - Windows: quorvel.exe, the sample ranking as in.txt, README.txt (for a
+#    Windows user) and LICENSE.txt, the text files with CR LF line ends; in a
+#    zip, which scripts/package.sh makes with zip (CPack's would name the
+#    builder's user in it).
 include(GNUInstallDirs)
 
 set(CPACK_PACKAGE_NAME quorvel)
@@ -15,11 +19,30 @@ set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
   install(TARGETS quorvel RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE DESTINATION .)
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME quorvel-${PROJECT_VERSION}-windows-x86_64)
+  # What a Windows user opens: text files named .txt, with CR LF line ends
+  # (older Notepads show LF-only text as one line), and the sample ranking
+  # as in.txt beside the program, where a double-click starts it.
+  # (@ONLY: README.txt gives the version as @PROJECT_VERSION@.)
+  set(text ${PROJECT_BINARY_DIR}/windows)
+  configure_file(data/in.txt ${text}/in.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(packaging/windows/README.txt ${text}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(LICENSE ${text}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${text}/in.txt ${text}/README.txt ${text}/LICENSE.txt DESTINATION .)
 else()
   install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # A stripped install (`cmake --install --strip`, and so the Debian package)
+  # strips the program as Debian's dh_strip strips a program: its .comment
+  # and .note sections go too (the compiler's version and the like).
+  if(CMAKE_STRIP)
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quorvel\" RESULT_VARIABLE failed)
+        if(failed)
+          message(FATAL_ERROR \"strip: \${failed}\")
+        endif()
+      endif()")
+  endif()
   # Compressed as Debian wants them, with no time stamp in the archive, so
   # that a build gives the same bytes each time.
   find_program(QUORVEL_GZIP gzip)
@@ -41,6 +64,12 @@ else()
     install(FILES packaging/debian/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME changelog.Debian)
   endif()
   install(FILES packaging/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The sample ranking, to copy into an empty folder and start from.
+  install(FILES data/in.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  # What is installed with the program is made with it, so that
+  # `cmake --install` works after any build of the program, even of it alone
+  # (`--target quorvel`, as `make run` builds it).
+  add_dependencies(quorvel quorvel_docs)
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # quorvel_VERSION-RELEASE_ARCH.deb

@@ -7,8 +7,8 @@
 #     and the files it writes (in text mode), as for the Linux program. Cases
 #     that only POSIX systems have (permissions, other users, pipes, the fault
 #     sweep) skip themselves; Windows' own are in SaveOnWindows.
-# One wine server is kept for the whole run, and warmed up first: otherwise
-# each captured run waits for wine's background processes.
+# One wine server is kept for the whole run, and warmed up first
+# (scripts/wine.sh).
 #
 # Usage: scripts/windows_test.sh [build folder of the Linux tests]   (default: build)
 # Environment: WINDOWS_BUILD (default build-windows), JOBS (default 2)
@@ -30,15 +30,10 @@ cmake --build "$build" -j "$jobs"
 cmake -S . -B "$linux_build" >/dev/null
 cmake --build "$linux_build" -j "$jobs" --target quorvel_tests
 
-export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all
-mkdir -p "$WINEPREFIX"
-# Makes or updates the prefix (some seconds the first time), and waits until
-# every process of that has ended: a program started meanwhile can fail.
-wineboot -i >/dev/null 2>&1 || true
-wineserver -w
-wineserver -p 2>/dev/null || true  # (one may be running already)
-trap 'wineserver -k 2>/dev/null || true' EXIT
-wine cmd /c exit >/dev/null 2>&1 || true
+# shellcheck source=scripts/wine.sh
+. scripts/wine.sh
+trap wine_stop EXIT
+wine_start "$PWD/$build/wine"
 
 echo "== the unit tests, built for Windows, under wine"
 (cd "$build" && ctest --output-on-failure)

@@ -1,0 +1,25 @@
+# shellcheck shell=bash
+# What the scripts that run Windows programs under wine share
+# (scripts/windows_test.sh, scripts/package.sh); sourced, not run.
+#
+#   wine_start PREFIX  makes or updates the wine prefix PREFIX (some seconds
+#                      the first time) and waits until every process of that
+#                      has ended: a program started meanwhile can fail. Then
+#                      it keeps one wine server for the whole run, warmed up:
+#                      otherwise each captured run waits for wine's
+#                      background processes.
+#   wine_stop          ends that server, if wine_start started one.
+wine_start() {
+  export WINEPREFIX="$1" WINEDEBUG=-all
+  mkdir -p "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+  wineserver -p 2>/dev/null || true  # (one may be running already)
+  wine_started=1
+  wine cmd /c exit >/dev/null 2>&1 || true
+}
+
+wine_stop() {
+  [ "${wine_started:-0}" -eq 1 ] || return 0
+  wineserver -k 2>/dev/null || true
+}
