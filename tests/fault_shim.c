@@ -1,23 +1,30 @@
 /* A library preloaded into the program (LD_PRELOAD; Linux with glibc) that
- * makes one of the file-system calls of a save fail, or kills the program
- * right before it, as a failing disk or a power cut would. It stands between
- * the program and the C library for every call the save can make on a file
- * or folder: opening, examining, writing, syncing, changing mode and owner,
- * reading and setting extended attributes, linking, renaming, removing and
- * closing. Written in C: it replaces C
- * library functions under their own names and declarations.
+ * makes one of the file-system calls of a save fail, or stops or kills the
+ * program right before it, as a failing disk or a power cut would. It stands
+ * between the program and the C library for every call the save can make on
+ * a file or folder: opening, examining, writing, syncing, changing mode and
+ * owner, reading and setting extended attributes, linking, renaming,
+ * removing and closing. Written in C: it replaces C library functions under
+ * their own names and declarations.
  *
  * Counting starts when the program writes "Saving..." to standard output
- * (through write, or through stdio as some C++ libraries do), so
- * only the save's calls count; calls on standard input, output and error do
- * not. The environment says what to do:
+ * (through write, or through stdio as some C++ libraries do), so only the
+ * save's calls count; calls on standard input, output and error do not. Each
+ * call has a name (the function's) and a subject: the file it names, or for
+ * a descriptor "fd N (SUBJECT)", the subject it was opened with. An open's
+ * subject says what it opens: "unnamed file in DIR" (O_TMPFILE), "folder
+ * DIR" (O_DIRECTORY), else the file's name. The environment says what to do:
  *   QUORVEL_FAULT_AT=K      the K-th call counted (from 1) fails; 0: none
+ *   QUORVEL_FAULT_COUNT=N   and so do the N - 1 counted after it (default 1)
  *   QUORVEL_FAULT_CALL=NAME only calls of this name are counted (such as
  *                           fsetxattr); unset: every call
+ *   QUORVEL_FAULT_ON=TEXT   only calls whose subject holds TEXT are counted
  *   QUORVEL_FAULT_ERRNO=E   the error it fails with (default EIO)
  *   QUORVEL_FAULT_KILL=1    instead, the program is killed right before it
+ *   QUORVEL_FAULT_STOP=1    instead, the program stops (SIGSTOP) right before
+ *                           it, for whoever started it to look at the disk
  *   QUORVEL_FAULT_LOG=PATH  every call counted is appended there, one a line:
- *                           its number, its name and its file or descriptor
+ *                           its number, its name and its subject
  * and, apart from the save, for a read error on standard input:
  *   QUORVEL_FAULT_STDIN_BYTES=N  standard input gives its first N bytes, then
  *                                every read of it fails with EIO
@@ -37,6 +44,10 @@
 
 static int armed;
 static long counted;
+
+/* What each descriptor the save opened was opened on, for the log. */
+enum { kMaxFd = 1024, kMaxSubject = 4096 };
+static char subjects[kMaxFd][kMaxSubject];
 
 static long envNumber(const char* name, long fallback) {
   const char* text = getenv(name);
@@ -58,7 +69,7 @@ static void logCall(long number, const char* name, const char* what) {
   }
   int fd = realOpen(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return;
-  char line[4200];
+  char line[kMaxSubject + 200];
   int n = snprintf(line, sizeof line, "%ld %s %s\n", number, name, what);
   if (n > 0) (void)realWrite(fd, line, (size_t)(n < (int)sizeof line ? n : (int)sizeof line - 1));
   realClose(fd);
@@ -69,19 +80,39 @@ static int fails(const char* name, const char* what) {
   if (!armed) return 0;
   const char* only = getenv("QUORVEL_FAULT_CALL");
   if (only != NULL && *only != '\0' && strcmp(only, name) != 0) return 0;
+  const char* on = getenv("QUORVEL_FAULT_ON");
+  if (on != NULL && *on != '\0' && strstr(what, on) == NULL) return 0;
   long number = ++counted;
   logCall(number, name, what);
-  if (number != envNumber("QUORVEL_FAULT_AT", 0)) return 0;
+  long first = envNumber("QUORVEL_FAULT_AT", 0);
+  if (first <= 0 || number < first || number >= first + envNumber("QUORVEL_FAULT_COUNT", 1)) return 0;
   if (envNumber("QUORVEL_FAULT_KILL", 0) == 1) raise(SIGKILL);
+  if (envNumber("QUORVEL_FAULT_STOP", 0) == 1) {
+    raise(SIGSTOP);
+    return 0; /* continued: the call goes on */
+  }
   errno = (int)envNumber("QUORVEL_FAULT_ERRNO", EIO);
   return 1;
 }
 
+static const char* subjectOf(int fd) { return fd >= 0 && fd < kMaxFd ? subjects[fd] : ""; }
+
+static void setSubject(int fd, const char* kind, const char* path) {
+  if (fd >= 0 && fd < kMaxFd) snprintf(subjects[fd], kMaxSubject, "%s%s", kind, path);
+}
+
 static int failsOnFd(const char* name, int fd) {
   if (fd <= 2) return 0; /* standard input, output and error */
-  char what[32];
-  snprintf(what, sizeof what, "fd %d", fd);
+  char what[kMaxSubject + 32];
+  snprintf(what, sizeof what, "fd %d (%s)", fd, subjectOf(fd));
   return fails(name, what);
+}
+
+/* What an open with `flags` opens, as the log names it. */
+static const char* openKind(int flags) {
+  if ((flags & O_TMPFILE) == O_TMPFILE) return "unnamed file in ";
+  if ((flags & O_DIRECTORY) != 0) return "folder ";
+  return "";
 }
 
 ssize_t write(int fd, const void* buf, size_t n) {
@@ -128,8 +159,12 @@ static mode_t modeArgument(int flags, va_list args) {
     va_start(args, flags);                                                          \
     mode_t mode = modeArgument(flags, args);                                        \
     va_end(args);                                                                   \
-    if (fails(#NAME, path)) return -1;                                              \
-    return real(path, flags, mode);                                                 \
+    char what[kMaxSubject];                                                         \
+    snprintf(what, sizeof what, "%s%s", openKind(flags), path);                     \
+    if (fails(#NAME, what)) return -1;                                              \
+    int fd = real(path, flags, mode);                                               \
+    setSubject(fd, openKind(flags), path);                                          \
+    return fd;                                                                      \
   }                                                                                 \
   int NAME##at(int dirfd, const char* path, int flags, ...) {                       \
     static int (*real)(int, const char*, int, ...);                                 \
@@ -138,8 +173,12 @@ static mode_t modeArgument(int flags, va_list args) {
     va_start(args, flags);                                                          \
     mode_t mode = modeArgument(flags, args);                                        \
     va_end(args);                                                                   \
-    if (fails(#NAME "at", path)) return -1;                                         \
-    return real(dirfd, path, flags, mode);                                          \
+    char what[kMaxSubject];                                                         \
+    snprintf(what, sizeof what, "%s%s", openKind(flags), path);                     \
+    if (fails(#NAME "at", what)) return -1;                                         \
+    int fd = real(dirfd, path, flags, mode);                                        \
+    setSubject(fd, openKind(flags), path);                                          \
+    return fd;                                                                      \
   }
 OPEN(open)
 OPEN(open64)
@@ -161,7 +200,6 @@ OPEN(open64)
     return real ARGS;                                       \
   }
 
-FD_CALL(int, close, (int fd), (fd))
 FD_CALL(int, fsync, (int fd), (fd))
 FD_CALL(int, fdatasync, (int fd), (fd))
 FD_CALL(int, fchmod, (int fd, mode_t mode), (fd, mode))
@@ -184,9 +222,31 @@ PATH_CALL(int, fstatat64, (int dirfd, const char* path, struct stat64* st, int f
           (dirfd, path, st, flags))
 PATH_CALL(int, unlink, (const char* path), (path))
 PATH_CALL(int, unlinkat, (int dirfd, const char* path, int flags), (dirfd, path, flags))
-PATH_CALL(int, mkstemp, (char* path), (path))
-PATH_CALL(int, mkstemp64, (char* path), (path))
-PATH_CALL(int, mkostemp, (char* path, int flags), (path, flags))
+
+int close(int fd) {
+  static int (*real)(int);
+  if (real == NULL) real = (int (*)(int))next("close");
+  int failed = failsOnFd("close", fd);
+  if (fd >= 0 && fd < kMaxFd) subjects[fd][0] = '\0';
+  /* A failed close has closed the descriptor all the same, as on Linux. */
+  int result = real(fd);
+  return failed ? -1 : result;
+}
+
+/* RESULT NAME(PARAMS), which makes a file from the template `path` and
+ * returns its descriptor. */
+#define MAKE_CALL(NAME, PARAMS, ARGS)                 \
+  int NAME PARAMS {                                   \
+    static int(*real) PARAMS;                         \
+    if (real == NULL) real = (int(*) PARAMS)next(#NAME); \
+    if (fails(#NAME, path)) return -1;                \
+    int fd = real ARGS;                               \
+    setSubject(fd, "", path);                         \
+    return fd;                                        \
+  }
+MAKE_CALL(mkstemp, (char* path), (path))
+MAKE_CALL(mkstemp64, (char* path), (path))
+MAKE_CALL(mkostemp, (char* path, int flags), (path, flags))
 PATH_CALL(int, link, (const char* from, const char* path), (from, path))
 PATH_CALL(int, linkat, (int fromfd, const char* from, int tofd, const char* path, int flags),
           (fromfd, from, tofd, path, flags))

@@ -1,22 +1,29 @@
 // Faults in the middle of a save, in the manner of SQLite's I/O error tests:
 // for each K, the K-th file-system call of the save fails (or the program is
 // killed right before it), through a library preloaded into the real
-// program. Whatever the save then says must be what the disk holds: a file
-// reported written holds exactly the new bytes; a file reported failed holds
-// exactly the old ones where it was being replaced (a rewrite in place may
-// hold part of the new ones); no temporary file is left behind.
+// program (tests/fault_shim.c).
+//
+// The oracle is strict: a failure of any call is reported, with the injected
+// error's reason, and the disk holds what the report says (a file reported
+// written holds the new bytes; one reported failed holds the old ones where
+// it was being replaced, and the old ones or part of the new ones where it
+// was rewritten in place), with no temporary file left behind. The only
+// failures the save may absorb are those in kAbsorbed below, each with what
+// the save does instead and what that must show.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <functional>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dialogue_texts.h"
@@ -35,28 +42,200 @@ const std::string kSaveInput = "sort\nswap\n1\n2\ndone\nsave\ny\nexit\n";
 const std::string kBeforeResult = kStart + kPrompt + kSortPrompt + numbered(sampleTable()) + kFirst +
                                   kSecond + kSortPrompt + kPrompt + kSaving + kSaveQuestion;
 
-// How the two files stand before the save.
+// ---------------------------------------------------------------------------
+// The calls of a save, and the failures it may absorb
+
+// One file-system call of a save, as the library logs it.
+struct Call {
+  std::string name;     // the function: open, write, fsync, ...
+  std::string subject;  // the file it names, or "fd N (what that was opened on)"
+  std::string file;     // the file being saved at the time (the last name examined); "" before the first
+  std::string line;     // the whole line, for messages
+};
+
+std::vector<Call> parseCalls(const std::string& log) {
+  std::vector<Call> calls;
+  std::string file;
+  for (const std::string& text : lines(log)) {
+    std::istringstream in(text);
+    std::string number, name, subject;
+    in >> number >> name;
+    std::getline(in >> std::ws, subject);
+    if (name == "lstat") file = subject;  // each save of a file begins by examining its name
+    calls.push_back({name, subject, file, text.substr(0, text.size() - 1)});
+  }
+  return calls;
+}
+
+// What the save does instead of failing.
+enum class Fallback {
+  kGoesOn,   // the save completes as it would have
+  kInPlace,  // the file is rewritten in place (its inode stays), and the save completes
+};
+
+// Where a failure is absorbed: on either path, or only where the file is
+// replaced by a new one, or only where it is rewritten in place.
+enum class Path { kEither, kRename, kInPlace };
+
+// A failure the save absorbs.
+struct Absorbed {
+  const char* name;         // the call
+  const char* on;           // what its subject holds ("" anything; "(file)": the file being saved)
+  std::vector<int> errors;  // the errors absorbed; empty: any
+  Path path;
+  bool onlyExisting;  // only where the file exists before the save
+  Fallback fallback;
+  const char* why;
+};
+
+const std::vector<int> kCannotCarry = {EPERM, EACCES, ENOTSUP, E2BIG, ERANGE, EINVAL};
+
+// clang-format off: one entry, one or two lines
+const Absorbed kAbsorbed[] = {
+    // Names looked at only to decide something: whether in.txt changed (no
+    // question then), whether the two names are one file (two files then),
+    // what in.txt is after the save (nothing noted then), whether unnamed
+    // files can be named (a named temporary file then).
+    {"stat", "", {}, Path::kEither, false, Fallback::kGoesOn, "a name looked at only to decide"},
+    // The folder, opened, synced and closed after the rename, which has
+    // happened: the new file has its name either way.
+    {"open", "folder ", {}, Path::kEither, false, Fallback::kGoesOn, "the folder, opened to sync the rename"},
+    {"fsync", "(folder ", {}, Path::kEither, false, Fallback::kGoesOn, "the folder, synced after the rename"},
+    {"close", "(folder ", {}, Path::kEither, false, Fallback::kGoesOn, "the folder, closed after the rename"},
+    {"close",
+     "(file)",
+     {},
+     Path::kRename,
+     true,
+     Fallback::kGoesOn,
+     "the old file, opened only to learn that it may be written, closed once the new one took its place"},
+    {"close",
+     "(unnamed file",
+     {},
+     Path::kInPlace,
+     true,
+     Fallback::kGoesOn,
+     "the new file, closed as it is discarded, where the old one is rewritten in place instead"},
+    {"open",
+     "unnamed file",
+     {EOPNOTSUPP, EISDIR, EINVAL},
+     Path::kEither,
+     false,
+     Fallback::kGoesOn,
+     "a file system without unnamed files: a named temporary file instead"},
+    {"open",
+     "unnamed file",
+     {EACCES, EPERM},
+     Path::kEither,
+     true,
+     Fallback::kInPlace,
+     "a folder that may not be written, beside a file that may"},
+    {"fchown",
+     "",
+     {EPERM},
+     Path::kEither,
+     true,
+     Fallback::kInPlace,
+     "an owner or group that cannot be given"},
+    {"fsetxattr", "", kCannotCarry, Path::kEither, true, Fallback::kInPlace,
+     "an attribute that cannot be given"},
+    {"fremovexattr", "", kCannotCarry, Path::kEither, true, Fallback::kInPlace,
+     "an attribute that cannot be taken away"},
+    {"fgetxattr",
+     "(unnamed file",
+     {},
+     Path::kEither,
+     true,
+     Fallback::kGoesOn,
+     "the new file's own attribute, read to compare: the old one's value is set all the same"},
+    {"fgetxattr",
+     "(file)",
+     {EACCES, EPERM},
+     Path::kEither,
+     true,
+     Fallback::kInPlace,
+     "an attribute of the old file that may not be read"},
+    {"rename", "", {EBUSY}, Path::kEither, true, Fallback::kInPlace, "a file mounted over another"},
+};
+// clang-format on
+
+// How the files stand before the save.
 struct Fixture {
   const char* name;
-  bool onlyAsRoot;   // arranging it needs root
-  bool tableExists;  // the table file is there before the save
-  bool dataInPlace;  // in.txt is rewritten in place, not replaced
+  bool onlyAsRoot;    // arranging it needs root
+  bool unprivileged;  // the program runs as an unprivileged user
+  bool tableExists;   // the table file is there before the save
+  bool tableInPlace;  // it is rewritten in place, not replaced
+  bool dataInPlace;   // in.txt is rewritten in place, not replaced
   std::function<void(const ScratchDir&)> arrange;
 };
 
+// The absorbed failure that an `error` of `call` is, if it is one.
+const Absorbed* absorbedAs(const Call& call, int error, const Fixture& fixture) {
+  const bool inPlace = call.file == kTableFile ? fixture.tableInPlace : fixture.dataInPlace;
+  const bool existing = call.file == kTableFile ? fixture.tableExists : !call.file.empty();
+  for (const Absorbed& a : kAbsorbed) {
+    const std::string on = a.on;
+    const bool onMatches = on == "(file)" ? call.subject.find("(" + call.file + ")") != std::string::npos
+                                          : call.subject.find(on) != std::string::npos;
+    const bool errorMatches =
+        a.errors.empty() || std::find(a.errors.begin(), a.errors.end(), error) != a.errors.end();
+    const bool pathMatches = a.path == Path::kEither || (a.path == Path::kInPlace) == inPlace;
+    if (call.name == a.name && onMatches && errorMatches && pathMatches && !(a.onlyExisting && !existing)) {
+      return &a;
+    }
+  }
+  return nullptr;
+}
+
+// The errors each call is failed with: two that every call may meet, and
+// those that some calls' failures are absorbed for.
+std::vector<int> errorsFor(const Call& call) {
+  std::vector<int> errors = {EIO, ENOSPC};
+  for (const Absorbed& a : kAbsorbed) {
+    if (call.name != a.name) continue;
+    for (const int e : a.errors) {
+      if (std::find(errors.begin(), errors.end(), e) == errors.end()) errors.push_back(e);
+    }
+  }
+  return errors;
+}
+
+// ---------------------------------------------------------------------------
+// The fixtures, and a save under the fault library
+
 const Fixture kFixtures[] = {
-    {"NewTableFile", false, false, false, [](const ScratchDir&) {}},
-    {"BothFilesReplaced", false, true, false, [](const ScratchDir&) {}},
+    {"NewTableFile", false, false, false, false, false, [](const ScratchDir&) {}},
+    {"BothFilesReplaced", false, false, true, false, false, [](const ScratchDir&) {}},
     // The new file is given the owner and group of the old one.
-    {"OtherUsersDataFile", true, true, false,
+    {"OtherUsersDataFile", true, false, true, false, false,
      [](const ScratchDir& d) {
        const User other = unprivilegedUser();
        ASSERT_EQ(0, ::chown(d.file("in.txt").c_str(), other.uid, other.gid));
      }},
-    {"DataFileWithTwoLinks", false, true, true,
+    // Its attributes too, read, compared and set one by one.
+    {"DataFileWithAttributes", false, false, true, false, false,
+     [](const ScratchDir& d) {
+       for (const char* name : {"user.first", "user.second"}) {
+         if (::setxattr(d.file("in.txt").c_str(), name, "kept", 4, 0) != 0) {
+           GTEST_SKIP() << "the scratch folder's file system keeps no user attributes: "
+                        << std::strerror(errno);
+         }
+       }
+     }},
+    // The rewrites in place: a second hard link; an owner the user cannot
+    // give (root's file, writable by all); a folder the user may not write.
+    {"DataFileWithTwoLinks", false, false, true, false, true,
      [](const ScratchDir& d) {
        ASSERT_EQ(0, ::link(d.file("in.txt").c_str(), d.file("other.txt").c_str()));
      }},
+    {"OwnerCannotBeKept", true, true, true, false, true,
+     [](const ScratchDir& d) {
+       ASSERT_EQ(0, ::chown(d.file("in.txt").c_str(), 0, 0));
+       ASSERT_EQ(0, ::chmod(d.file("in.txt").c_str(), 0666));
+     }},
+    {"FolderMayNotBeWritten", false, true, true, true, true,
+     [](const ScratchDir& d) { ASSERT_EQ(0, ::chmod(d.path().c_str(), 0555)); }},
 };
 
 // How the test's name and failure messages show a case (the bytes of the
@@ -65,21 +244,34 @@ void PrintTo(const Fixture& c, std::ostream* os) { *os << c.name; }
 
 struct SaveRun {
   RunResult result;
-  std::vector<std::string> calls;  // the save's calls, as the library logged them
+  std::vector<Call> calls;  // the save's calls, as the library logged them
+  ino_t tableInode = 0;     // the files' inodes before the save (0: none)
+  ino_t dataInode = 0;
 };
+
+ino_t inodeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
 
 SaveRun runSave(const Fixture& fixture, const ScratchDir& dir, std::vector<std::string> environment) {
   dir.write("in.txt", sampleData());
   if (fixture.tableExists) dir.write(kTableFile, kOldTable);
+  ::chmod(dir.path().c_str(), 0755);
+  if (fixture.unprivileged) giveTo(dir, unprivilegedUser());
   fixture.arrange(dir);
+  SaveRun run;
+  run.tableInode = inodeOf(dir.file(kTableFile));
+  run.dataInode = inodeOf(dir.file("in.txt"));
   const std::string log = dir.path() + ".calls";
   ::unlink(log.c_str());
   environment.push_back("QUORVEL_FAULT_LOG=" + log);
-  const RunOptions options = withFaultLibrary(std::move(environment));
-  SaveRun run{runProgram(dir, kSaveInput, options), {}};
+  RunOptions options = withFaultLibrary(std::move(environment));
+  options.unprivileged = fixture.unprivileged;
+  run.result = runProgram(dir, kSaveInput, options);
+  ::chmod(dir.path().c_str(), 0755);  // so that the folder can be read and removed
   const std::string logged = readPath(log);
-  std::istringstream calls(logged == "<missing>" ? "" : logged);
-  for (std::string line; std::getline(calls, line);) run.calls.push_back(line);
+  run.calls = parseCalls(logged == "<missing>" ? "" : logged);
   ::unlink(log.c_str());
   return run;
 }
@@ -94,6 +286,31 @@ std::vector<std::string> strayFiles(const ScratchDir& dir) {
   return stray;
 }
 
+// Whether `bytes` is what a file rewritten in place from `before` towards
+// `after` may hold once the rewrite stopped: `before`, or the start of
+// `after` over the rest of `before`, or `after`.
+bool partlyRewritten(const std::string& bytes, const std::string& before, const std::string& after) {
+  for (std::size_t k = 0; k <= after.size(); ++k) {
+    const std::string rest = k < before.size() ? before.substr(k) : "";
+    if (bytes == after.substr(0, k) + rest) return true;
+  }
+  return bytes == after;
+}
+
+// Checks the file `name` after a save that said whether it `failed` to
+// write it: from `before` to `after`, replaced or rewritten `inPlace`.
+void expectFile(const ScratchDir& dir, const std::string& name, bool failed, const std::string& before,
+                const std::string& after, bool inPlace) {
+  const std::string bytes = dir.read(name);
+  if (!failed) {
+    EXPECT_EQ(after, bytes) << name << " reported written";
+  } else if (inPlace) {
+    EXPECT_TRUE(partlyRewritten(bytes, before, after)) << name << " holds: " << visible(bytes);
+  } else {
+    EXPECT_EQ(before, bytes) << name << " reported failed";
+  }
+}
+
 class SaveFaults : public testing::TestWithParam<Fixture> {
  protected:
   void SetUp() override {
@@ -101,22 +318,29 @@ class SaveFaults : public testing::TestWithParam<Fixture> {
     if (GetParam().onlyAsRoot && !runningAsRoot()) GTEST_SKIP() << "needs root to arrange";
     ScratchDir dir;
     const SaveRun clean = runSave(GetParam(), dir, {});
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_EQ(kBeforeResult + kSaved + kPrompt, clean.result.out);
     ASSERT_EQ(newData(), dir.read("in.txt"));
     ASSERT_EQ(newTable(), dir.read(kTableFile));
+    // The fixture's paths are the ones the save takes.
+    EXPECT_EQ(GetParam().dataInPlace, clean.dataInode == inodeOf(dir.file("in.txt")));
+    EXPECT_EQ(GetParam().tableInPlace && GetParam().tableExists,
+              clean.tableInode == inodeOf(dir.file(kTableFile)));
     calls = clean.calls;
     ASSERT_GT(calls.size(), 10u) << "the library saw too few calls: is it preloaded?";
   }
 
-  std::vector<std::string> calls;  // of the save without faults
+  std::vector<Call> calls;  // of the save without faults
 };
 
-TEST_P(SaveFaults, EachFailedCallIsReportedAndTheDiskAgrees) {
+TEST_P(SaveFaults, EachFailedCallIsReportedUnlessAbsorbed) {
   const Fixture& fixture = GetParam();
-  for (const int error : {EIO, ENOSPC}) {
-    const std::string reason = std::strerror(error);
-    for (std::size_t k = 1; k <= calls.size(); ++k) {
-      SCOPED_TRACE("call " + calls[k - 1] + " fails with " + reason);
+  const std::string oldTable = fixture.tableExists ? kOldTable : "<missing>";
+  for (std::size_t k = 1; k <= calls.size(); ++k) {
+    const Call& call = calls[k - 1];
+    for (const int error : errorsFor(call)) {
+      const std::string reason = std::strerror(error);
+      SCOPED_TRACE("call " + call.line + " fails with " + reason);
       ScratchDir dir;
       const SaveRun run =
           runSave(fixture, dir,
@@ -124,54 +348,74 @@ TEST_P(SaveFaults, EachFailedCallIsReportedAndTheDiskAgrees) {
       const RunResult& r = run.result;
       EXPECT_EQ(0, r.status);
       EXPECT_EQ("", r.err);
-      ASSERT_EQ(kBeforeResult, r.out.substr(0, kBeforeResult.size()));
-      const std::string result = r.out.substr(kBeforeResult.size());
-      const std::string tableFailed = couldNotWrite(kTableFile, reason);
-      const std::string dataFailed = couldNotWrite("in.txt", reason);
-      const bool tableOk = result.find(tableFailed) == std::string::npos;
-      const bool dataOk = result.find(dataFailed) == std::string::npos;
-      EXPECT_EQ(std::string(tableOk ? "" : tableFailed) + (dataOk ? "" : dataFailed) +
-                    (tableOk && dataOk ? kSaved : "") + kPrompt,
-                result);
+      const Absorbed* absorbed = absorbedAs(call, error, fixture);
+      const bool tableFailed = absorbed == nullptr && call.file == kTableFile;
+      const bool dataFailed = absorbed == nullptr && call.file == "in.txt";
+      ASSERT_TRUE(absorbed != nullptr || tableFailed || dataFailed) << "a call outside both files' saves";
+      EXPECT_EQ(kBeforeResult + (tableFailed ? couldNotWrite(kTableFile, reason) : "") +
+                    (dataFailed ? couldNotWrite("in.txt", reason) : "") +
+                    (absorbed != nullptr ? kSaved : "") + kPrompt,
+                r.out)
+          << (absorbed != nullptr ? std::string("absorbed: ") + absorbed->why : "to be reported");
 
-      const std::string oldTable = fixture.tableExists ? kOldTable : "<missing>";
-      EXPECT_EQ(tableOk ? newTable() : oldTable, dir.read(kTableFile));
-      if (dataOk || !fixture.dataInPlace) {
-        EXPECT_EQ(dataOk ? newData() : sampleData(), dir.read("in.txt"));
+      expectFile(dir, kTableFile, tableFailed, oldTable, newTable(), fixture.tableInPlace);
+      expectFile(dir, "in.txt", dataFailed, sampleData(), newData(), fixture.dataInPlace);
+      if (absorbed != nullptr && absorbed->fallback == Fallback::kInPlace) {
+        const ino_t before = call.file == kTableFile ? run.tableInode : run.dataInode;
+        EXPECT_EQ(before, inodeOf(dir.file(call.file))) << call.file << " not rewritten in place";
       }
       EXPECT_EQ(std::vector<std::string>(), strayFiles(dir));
     }
   }
 }
 
-// A kill right before each call: in.txt holds the old bytes or the new ones,
-// never a part, and a temporary file is left only by a kill after the new
+// A kill right before each call: each file holds its old bytes or its new
+// ones, never a part, where it is replaced (a rewrite in place may stop
+// part-way), and a temporary file is left only by a kill after the new
 // contents got their name and before the rename gave them the file's.
 TEST_P(SaveFaults, KilledAtEachCallTheFilesAreWhole) {
   const Fixture& fixture = GetParam();
+  const std::string oldTable = fixture.tableExists ? kOldTable : "<missing>";
   for (std::size_t k = 1; k <= calls.size(); ++k) {
-    SCOPED_TRACE("killed before call " + calls[k - 1]);
+    SCOPED_TRACE("killed before call " + calls[k - 1].line);
     ScratchDir dir;
     const SaveRun run =
         runSave(fixture, dir, {"QUORVEL_FAULT_AT=" + std::to_string(k), "QUORVEL_FAULT_KILL=1"});
     EXPECT_EQ(128 + SIGKILL, run.result.status);
-    const std::string data = dir.read("in.txt");
-    EXPECT_TRUE(fixture.dataInPlace || data == sampleData() || data == newData());
-    const std::string table = dir.read(kTableFile);
-    EXPECT_TRUE(table == (fixture.tableExists ? kOldTable : "<missing>") || table == newTable());
+    for (const auto& file :
+         {std::make_tuple(std::string("in.txt"), sampleData(), newData(), fixture.dataInPlace),
+          std::make_tuple(kTableFile, oldTable, newTable(), fixture.tableInPlace)}) {
+      const std::string& name = std::get<0>(file);
+      const std::string bytes = dir.read(name);
+      if (std::get<3>(file)) {
+        EXPECT_TRUE(partlyRewritten(bytes, std::get<1>(file), std::get<2>(file)))
+            << name << ": " << visible(bytes);
+      } else {
+        EXPECT_TRUE(bytes == std::get<1>(file) || bytes == std::get<2>(file))
+            << name << ": " << visible(bytes);
+      }
+    }
 
     // Named and not yet renamed: a link made before call k whose rename is
     // call k or later.
     bool named = false;
     for (std::size_t c = 1; c < k; ++c) {
-      if (calls[c - 1].find(" linkat ") == std::string::npos) continue;
+      if (calls[c - 1].name != "linkat") continue;
       std::size_t rename = c + 1;
-      while (rename <= calls.size() && calls[rename - 1].find(" rename ") == std::string::npos) ++rename;
+      while (rename <= calls.size() && calls[rename - 1].name != "rename") ++rename;
       if (rename >= k) named = true;
     }
     EXPECT_EQ(named ? 1u : 0u, strayFiles(dir).size());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, SaveFaults, testing::ValuesIn(kFixtures),
+                         [](const testing::TestParamInfo<Fixture>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// ---------------------------------------------------------------------------
+// Fallbacks, each from its start
 
 // An extended attribute that the new file cannot be given: refused as not
 // allowed, not supported or too large, in.txt is rewritten in place, which
@@ -236,10 +480,5 @@ TEST(SaveAttributeFaults, AnAttributeTheNewFileHasAlreadyIsNotSetAgain) {
   ASSERT_EQ(0, ::stat(dir.file("in.txt").c_str(), &after));
   EXPECT_NE(before.st_ino, after.st_ino) << "rewritten in place, not replaced";
 }
-
-INSTANTIATE_TEST_SUITE_P(Files, SaveFaults, testing::ValuesIn(kFixtures),
-                         [](const testing::TestParamInfo<Fixture>& param) {
-                           return std::string(param.param.name);
-                         });
 
 }  // namespace
