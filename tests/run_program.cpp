@@ -94,10 +94,11 @@ class Launch {
   // Starts the program in `dir` with the given standard streams; each
   // descriptor is closed in the parent. Returns the child's process id.
   pid_t start(const ScratchDir& dir, int in, int out, int err, const std::vector<int>& closeInChild) const {
+    const std::string folder = options_.folder.empty() ? dir.path() : dir.file(options_.folder);
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-      if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(dir.path().c_str()) != 0) {
+      if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0) {
         ::_exit(126);
       }
       for (const int fd : closeInChild) ::close(fd);
@@ -276,6 +277,22 @@ bool RunningProgram::running() {
   if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
   status_ = exitStatus(status);
   pid_ = -1;
+  return false;
+}
+
+bool RunningProgram::waitUntilStopped() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds_);
+  while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    const pid_t got = ::waitpid(pid_, &status, WUNTRACED | WNOHANG);
+    if (got == pid_ && WIFSTOPPED(status)) return true;
+    if (got == pid_) {
+      status_ = exitStatus(status);
+      pid_ = -1;
+      return false;
+    }
+    ::usleep(2000);
+  }
   return false;
 }
 

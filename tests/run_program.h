@@ -45,6 +45,7 @@ struct RunOptions {
   bool unprivileged = false;             // run as unprivilegedUser()
   int umask = 022;                       // the child's file mode creation mask
   std::vector<std::string> environment;  // "NAME=value" set in the child's environment
+  std::string folder;                    // where it runs, inside the scratch folder ("": the folder itself)
 };
 
 #ifdef QUORVEL_FAULT_SHIM
@@ -82,8 +83,11 @@ class RunningProgram {
   void type(const std::string& text) const;  // writes to the program's standard input
   void endInput();                           // ends its standard input
   bool running();                            // it has not ended yet
-  int wait();                                // its exit status; -1 when it did not end in time (killed)
-  std::string output() const;                // what it wrote so far, standard error included
+  // Waits until it stops (SIGSTOP): true; false when it ends or does not
+  // stop in time.
+  bool waitUntilStopped();
+  int wait();                  // its exit status; -1 when it did not end in time (killed)
+  std::string output() const;  // what it wrote so far, standard error included
 
  private:
   pid_t pid_ = -1;
