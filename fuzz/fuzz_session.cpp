@@ -63,11 +63,22 @@ class MemoryInput : public std::streambuf {
   }
 };
 
-// A stream buffer that drops everything written to it.
+// A stream buffer that drops everything written to it. Characters put one at
+// a time go to a buffer that is emptied when full, as a real output's is:
+// without one, each would cost a call.
 class Discard : public std::streambuf {
+ public:
+  Discard() { setp(buffer_, buffer_ + sizeof buffer_); }
+
  protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  int_type overflow(int_type c) override {
+    setp(buffer_, buffer_ + sizeof buffer_);
+    return traits_type::not_eof(c);
+  }
   std::streamsize xsputn(const char* /*s*/, std::streamsize n) override { return n; }
+
+ private:
+  char buffer_[4096];  // what was put, overwritten when full
 };
 
 void writeFile(const std::string& path, const std::string& data) {
@@ -105,11 +116,11 @@ void becomeNobody() {
 
 }  // namespace
 
-// AddressSanitizer tuned for many short sessions: a session allocates
-// thousands of small texts (every comparison of the automatic ordering copies
-// two records), and with the default 256 MB quarantine of freed memory each
-// allocation touches a fresh page, and the stack of each is kept 30 frames
-// deep. Use after free is still caught within the last 16 MB freed, many
+// AddressSanitizer tuned for many short sessions: a session allocates many
+// small blocks (the lines it reads, the stream buffer of each load, the
+// contents and names of each save), and with the default 256 MB quarantine of
+// freed memory each allocation touches a fresh page, and the stack of each is
+// kept 30 frames deep. Use after free is still caught within the last 16 MB freed, many
 // sessions back, and reports show 5 frames of where memory was allocated.
 extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16:malloc_context_size=5"; }
 

@@ -7,10 +7,16 @@
 #                            the seed corpus only, as CI runs them
 #   scripts/fuzz.sh --smoke fuzz_text   only the fuzzers named
 #
-# After fuzz_session, the seed sessions are replayed through the real program,
-# one process each (fuzz_session_process), so that its start and exit are
-# covered too. Fails on the first finding; the input that caused it is kept in
-# build-fuzz/findings/. Run it again with build-fuzz/fuzz/NAME FILE.
+# After fuzz_session, its rate is measured on the long seed sessions (512
+# bytes and more, each run RATE_RUNS times, 500 by default), and the seed
+# sessions are replayed through the real program, one process each
+# (fuzz_session_process), so that its start and exit are covered too. Fails on
+# the first finding; the input that caused it is kept in build-fuzz/findings/.
+# Run it again with build-fuzz/fuzz/NAME FILE.
+#
+# FUZZ_SANITIZE=0 builds the fuzzers without AddressSanitizer and
+# UndefinedBehaviorSanitizer (in build-fuzz-unsanitized/), only to measure
+# what they cost: such a run finds crashes and hangs, and nothing else.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -23,7 +29,9 @@ fi
 seconds="${FUZZ_SECONDS:-$([ $smoke -eq 1 ] && echo 30 || echo 300)}"
 fuzzers=("$@")
 [ ${#fuzzers[@]} -gt 0 ] || fuzzers=(fuzz_text fuzz_data_file fuzz_session)
-build="$(realpath -m "${FUZZ_BUILD:-build-fuzz}")"
+sanitize="${FUZZ_SANITIZE:-1}"
+build="$(realpath -m "${FUZZ_BUILD:-$([ "$sanitize" = 0 ] && echo build-fuzz-unsanitized || echo build-fuzz)}")"
+rate_runs="${RATE_RUNS:-500}"
 
 # clang and its fuzzing runtime, whatever its version.
 scripts/install-deps.sh clang libclang-rt-dev
@@ -32,7 +40,8 @@ if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { r
   echo "fuzz: clang cannot link a fuzzer: its runtime (libclang-rt) is missing" >&2
   exit 1
 fi
-CC=clang CXX=clang++ cmake -S . -B "$build" -DQUORVEL_FUZZ=ON -DQUORVEL_TESTS=OFF >/dev/null
+CC=clang CXX=clang++ cmake -S . -B "$build" -DQUORVEL_FUZZ=ON -DQUORVEL_TESTS=OFF \
+  -DQUORVEL_FUZZ_SANITIZE="$([ "$sanitize" = 0 ] && echo OFF || echo ON)" >/dev/null
 targets=("${fuzzers[@]}")
 for name in "${fuzzers[@]}"; do [ "$name" = fuzz_session ] && targets+=(fuzz_session_process); done
 cmake --build "$build" -j "${JOBS:-2}" --target "${targets[@]}"
@@ -76,9 +85,31 @@ for name in "${fuzzers[@]}"; do
   fi
   grep -E '^(Done|stat::number_of_executed_units)' "$build/$name.log" || true
   if [ "$name" = fuzz_session ]; then
-    # The rate of whole sessions, each from its start to its end.
+    # The rate of whole sessions, each from its start to its end: while
+    # fuzzing (inputs of any length up to 4 KB), then on the long seeds alone,
+    # each run the same number of times in a row.
     awk '/^Done [0-9]+ runs in [0-9]+ second/ {
-      if ($5 > 0) printf "fuzz_session: %.0f sessions a second\n", $2 / $5 }' "$build/$name.log"
+      if ($5 > 0) printf "fuzz_session: %.0f sessions a second while fuzzing\n", $2 / $5 }' "$build/$name.log"
+    long_seeds=()
+    for seed in "$seeds"/*; do
+      [ "$(wc -c <"$seed")" -ge 512 ] && long_seeds+=("$seed")
+    done
+    if ! "$build/fuzz/$name" -runs="$rate_runs" -timeout=10 -artifact_prefix="$build/findings/$name-" \
+      "${long_seeds[@]}" >"$build/$name-rate.log" 2>&1; then
+      tail -n 60 "$build/$name-rate.log" >&2
+      echo "$name: finding on a long seed (full log: $build/$name-rate.log)" >&2
+      exit 1
+    fi
+    # libFuzzer says "Executed FILE in N ms" for each file's runs.
+    for seed in "${long_seeds[@]}"; do
+      ms="$(grep -F "Executed $seed in " "$build/$name-rate.log" | awk '{ print $(NF - 1) }')"
+      [ -n "$ms" ] && [ "$ms" -gt 0 ] || continue
+      echo "$(basename "$seed") $(wc -c <"$seed") $ms"
+    done | awk -v runs="$rate_runs" '
+      { printf "fuzz_session: %.0f sessions a second on %s (%d bytes)\n", runs * 1000 / $3, $1, $2
+        total += $3; files++ }
+      END { if (files > 1) printf "fuzz_session: %.0f sessions a second on the long seeds together\n",
+              runs * files * 1000 / total }'
     echo "== fuzz_session_process: the seed sessions, each in a process of the real program"
     if ! "$build/fuzz/fuzz_session_process" "$seeds"/* >"$build/fuzz_session_process.log" 2>&1; then
       tail -n 60 "$build/fuzz_session_process.log" >&2

@@ -178,13 +178,26 @@ HANDLE openExisting(const std::wstring& path) {
                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// A name whose attributes could not be read (`attributesError`) may still
+// name a device: wine gives an error for the attributes of "NUL" and
+// "\\.\NUL", which open all the same, as character devices. What opens as
+// anything but a disk file is written directly, as `echo x > NUL` writes it;
+// anything else is not written, and gets the error of its attributes.
+Error writeDevice(const std::wstring& path, const std::string& data, Error attributesError) {
+  const HANDLE h = openExisting(path);
+  if (h == INVALID_HANDLE_VALUE) return attributesError;
+  Error e = ::GetFileType(h) != FILE_TYPE_DISK ? writeAll(h, data) : attributesError;
+  if (::CloseHandle(h) == 0 && e == 0) e = ::GetLastError();
+  return e;
+}
+
 Error writeWide(const std::wstring& path, const std::string& data) {
   std::wstring full;
   if (const Error e = absolute(path, full)) return e;
   const DWORD attributes = ::GetFileAttributesW(full.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const Error e = ::GetLastError();
-    return e == ERROR_FILE_NOT_FOUND ? replaceByNewFile(full, data, false) : e;
+    return e == ERROR_FILE_NOT_FOUND ? replaceByNewFile(full, data, false) : writeDevice(full, data, e);
   }
   // What opening a folder or a read-only file for writing gives: the file
   // is not written. (Checked here too: not every system refuses the open to

@@ -4,7 +4,7 @@
 
 #include "console.h"
 
-double avgRank(President p) {  // NOLINT(performance-unnecessary-value-param)
+double avgRank(const President& p) {
   double sum = 0.0;
   // A count beyond the three slots can never reach the table (the loader
   // refuses it); even so, no slot past the third is read.
@@ -16,11 +16,7 @@ void autoSort() {
   for (int i = 0; i < kRosterSize; ++i) {
     for (int j = i + 1; j < kRosterSize; ++j) {
       // Both averages afresh: an exchange puts a new record at position i.
-      if (avgRank(prez[i]) > avgRank(prez[j])) {
-        President temp = prez[i];
-        prez[i] = prez[j];
-        prez[j] = temp;
-      }
+      if (avgRank(prez[i]) > avgRank(prez[j])) swap(prez[i], prez[j]);
     }
   }
   isSaved = false;
@@ -49,9 +45,7 @@ static void swapPositions() {
   output(std::cout, 0, kRosterSize);
   const int i = askPosition("President #1's Number: ");
   const int j = askPosition("President #2's Number: ");
-  President temp = prez[i];
-  prez[i] = prez[j];
-  prez[j] = temp;
+  swap(prez[i], prez[j]);
 }
 
 const char kOrderingPrompt[] = "Command\\sort>";

@@ -6,7 +6,9 @@
 #include "roster.h"
 
 // The average of the scores in use; a quiet NaN for a record without scores.
-double avgRank(President p);  // NOLINT(performance-unnecessary-value-param): a copy, by design
+// Reads the record where it is: a copy would cost two allocations, twice for
+// each of the ordering's 861 comparisons.
+double avgRank(const President& p);
 
 // Orders prez by average score, lowest first, by an exchange sort over all
 // positions with a strict greater-than test; a record without scores never

@@ -10,6 +10,7 @@
 #define QUORVEL_ROSTER_H_
 
 #include <iosfwd>
+#include <utility>
 
 #include "text.h"
 
@@ -23,6 +24,16 @@ struct President {
   int score[kScoreSlots] = {0, 0, 0};  // rank numbers; only the first num are in use
   int num = 0;                         // how many scores are in use, 0 to kScoreSlots
 };
+
+// Exchanges two records whole, every field. The names change places by their
+// buffers, so nothing is copied or allocated: what the orderings do at each
+// exchange.
+inline void swap(President& a, President& b) noexcept {
+  swap(a.lname, b.lname);
+  swap(a.fname, b.fname);
+  std::swap(a.score, b.score);
+  std::swap(a.num, b.num);
+}
 
 extern President prez[kRosterSize];  // index i is ranking position i + 1
 extern bool isSaved;                 // saved, and not reloaded or auto-ordered since

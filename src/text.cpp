@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 #include <streambuf>
+#include <utility>
 
 #include "program_exit.h"
 
@@ -137,6 +138,12 @@ void Text::storeRead(const char* s, int n) {
   myCstring[myLength] = '\0';
 }
 
+void Text::swap(Text& other) noexcept {
+  std::swap(myLength, other.myLength);
+  std::swap(myCapacity, other.myCapacity);
+  std::swap(myCstring, other.myCstring);
+}
+
 void Text::truncate(int n) {
   assert(n >= 0 && n <= myLength);
   myLength = n;
@@ -146,6 +153,17 @@ void Text::truncate(int n) {
 bool operator==(const Text& lhs, const Text& rhs) { return std::strcmp(lhs.c_str(), rhs.c_str()) == 0; }
 
 bool operator!=(const Text& lhs, const Text& rhs) { return !(lhs == rhs); }
+
+bool operator==(const Text& lhs, const char* rhs) {
+  assert(rhs != nullptr);
+  return std::strcmp(lhs.c_str(), rhs) == 0;
+}
+
+bool operator!=(const Text& lhs, const char* rhs) { return !(lhs == rhs); }
+
+bool operator==(const char* lhs, const Text& rhs) { return rhs == lhs; }
+
+bool operator!=(const char* lhs, const Text& rhs) { return !(rhs == lhs); }
 
 std::ostream& operator<<(std::ostream& os, const Text& str) { return os << str.c_str(); }
 

@@ -8,7 +8,9 @@
 //  - an append that does not fit reallocates: appending exactly one character
 //    (or a one-character Text) gives capacity 2 * (new length + 1), so a text
 //    built one character at a time passes through 1, 4, 10, 22, 46, 94, 190 ...;
-//    any longer append gives exactly new length + 1.
+//    any longer append gives exactly new length + 1;
+//  - an exchange (swap) trades the two buffers whole: each text takes the
+//    other's characters with the other's capacity, and nothing is allocated.
 //
 // A zero byte read from a stream is stored like any other character and counted
 // by length(), but writing and comparing treat the text as ending at it.
@@ -61,6 +63,10 @@ class Text {
 
   int capacity() const { return myCapacity; }
 
+  // Exchanges the contents of the two texts by exchanging their buffers:
+  // nothing is copied or allocated, and each capacity goes with its text.
+  void swap(Text& other) noexcept;
+
   // The capacity that appending one character at a time, from `capacity` until
   // the text holds `length` characters, ends with. The one-character growth
   // rule in closed form, so that a block of characters read from a stream can
@@ -98,8 +104,20 @@ class Text {
   char* myCstring;  // buffer from malloc, zero at position myLength
 };
 
+// The same as a.swap(b); found by argument-dependent lookup, as std::swap's
+// overloads are.
+inline void swap(Text& a, Text& b) noexcept { a.swap(b); }
+
+// Texts compare up to their first zero byte, as character strings. The
+// overloads with a character string compare without making a text of it: the
+// command loops compare each line with a dozen words. REQUIRES: no null
+// pointer.
 bool operator==(const Text& lhs, const Text& rhs);
 bool operator!=(const Text& lhs, const Text& rhs);
+bool operator==(const Text& lhs, const char* rhs);
+bool operator!=(const Text& lhs, const char* rhs);
+bool operator==(const char* lhs, const Text& rhs);
+bool operator!=(const char* lhs, const Text& rhs);
 
 // Writes the characters up to the first zero byte; the stream's field width
 // pads the text as a whole, as for a character string.

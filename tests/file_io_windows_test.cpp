@@ -65,6 +65,23 @@ TEST(WriteFile, RefusesReadOnlyFilesAndFolders) {
   ::SetFileAttributesW(wide(dir.file("in.txt")).c_str(), FILE_ATTRIBUTE_NORMAL);  // so it can be removed
 }
 
+// The null device has no attributes to give under wine, yet opens as a
+// character device: it is written directly, by its name in any case and by
+// its device path, and nothing is made in the current folder.
+TEST(WriteFile, WritesTheNullDeviceDirectly) {
+  ScratchDir dir;
+  wchar_t before[MAX_PATH + 1];
+  const DWORD n = ::GetCurrentDirectoryW(MAX_PATH + 1, before);
+  ASSERT_TRUE(n > 0 && n <= MAX_PATH);
+  ASSERT_NE(0, ::SetCurrentDirectoryW(wide(dir.path()).c_str()));  // where a file "NUL" would be made
+  for (const char* device : {"NUL", "nul", R"(\\.\NUL)"}) {
+    const FileError error = writeFile(device, "one\ntwo\n");
+    EXPECT_FALSE(error.failed()) << device << ": " << error.reason();
+  }
+  ::SetCurrentDirectoryW(before);  // so that the folder can be removed
+  EXPECT_EQ("", dir.listing());
+}
+
 TEST(FileError, ReasonIsTheSystemsOneLineDescription) {
   EXPECT_FALSE(FileError().failed());
   const std::string reason = FileError(ERROR_ACCESS_DENIED).reason();

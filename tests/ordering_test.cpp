@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,28 @@ TEST_F(AutoSortTest, WholeRecordsMove) {
   EXPECT_EQ(1, prez[0].num);
   EXPECT_EQ(3, prez[1].num);
   EXPECT_EQ(7, prez[1].score[2]);
+}
+
+// The ordering exchanges records by their buffers: each name ends where its
+// record ends, in the buffer it had, so nothing was copied or allocated.
+TEST_F(AutoSortTest, NamesMoveWithTheirBuffers) {
+  for (int x = 0; x < kRosterSize; ++x) {
+    prez[x] = record(("L" + std::to_string(x)).c_str(), {kRosterSize - x, x % 5});
+    prez[x].fname = ("F" + std::to_string(x)).c_str();
+  }
+  std::map<std::string, const char*> bufferOf;
+  for (const President& p : prez) {
+    bufferOf[p.lname.c_str()] = p.lname.c_str();
+    bufferOf[p.fname.c_str()] = p.fname.c_str();
+  }
+  autoSort();
+  ASSERT_NE("L0", std::string(prez[0].lname.c_str()));  // the table was reordered
+  for (int x = 0; x < kRosterSize; ++x) {
+    const President& p = prez[x];
+    EXPECT_EQ(std::string(p.lname.c_str()).substr(1), std::string(p.fname.c_str()).substr(1)) << x;
+    EXPECT_EQ(bufferOf[p.lname.c_str()], p.lname.c_str()) << x;
+    EXPECT_EQ(bufferOf[p.fname.c_str()], p.fname.c_str()) << x;
+  }
 }
 
 TEST_F(AutoSortTest, NothingMovesWhenNoRecordHasScores) {

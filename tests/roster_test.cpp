@@ -76,6 +76,37 @@ TEST_F(RosterTest, RecordCopiesAreDeepAndComplete) {
   EXPECT_EQ(1, a.num);
 }
 
+// An exchange moves every field, the slots not in use too, and the names by
+// their buffers: nothing is copied.
+TEST_F(RosterTest, ExchangeMovesWholeRecordsWithTheirNameBuffers) {
+  President a = maraQuell();
+  a.num = 1;
+  a.score[2] = 9;  // not in use
+  President b;
+  b.fname = "Al";
+  b.lname = "Ng";
+  b.num = 2;
+  b.score[0] = -3;
+  b.score[1] = 41;
+  b.score[2] = 7;
+  const char* maraBuffer = a.fname.c_str();
+  const char* quellBuffer = a.lname.c_str();
+  const char* alBuffer = b.fname.c_str();
+  const char* ngBuffer = b.lname.c_str();
+
+  swap(a, b);
+  auto fields = [](const President& p) {
+    return name(p.fname) + " " + name(p.lname) + " " + std::to_string(p.num) + ": " +
+           std::to_string(p.score[0]) + " " + std::to_string(p.score[1]) + " " + std::to_string(p.score[2]);
+  };
+  EXPECT_EQ("Al Ng 2: -3 41 7", fields(a));
+  EXPECT_EQ("Mara Quell 1: 4 2 9", fields(b));
+  EXPECT_EQ(alBuffer, a.fname.c_str());
+  EXPECT_EQ(ngBuffer, a.lname.c_str());
+  EXPECT_EQ(maraBuffer, b.fname.c_str());
+  EXPECT_EQ(quellBuffer, b.lname.c_str());
+}
+
 TEST_F(RosterTest, EachNameColumnIsSizedByTheOtherName) {
   prez[3].fname = "Elevenchars";
   prez[40].lname = "Tencharsxx";

@@ -364,10 +364,16 @@ TEST(SaveAttributes, AccessListsAndAttributesAreKept) {
 
 // What a save does to Windows' kinds of file, with the Windows program (run
 // through wine): text written with CR LF line ends, a read-only file refused,
-// a file with a second hard link rewritten in place, a folder refused. The
-// system's reasons are its own words (masked in the comparison).
+// a file with a second hard link rewritten in place, a folder refused, the
+// null device written. The system's reasons are its own words (masked in the
+// comparison).
 TEST(SaveOnWindows, KeepsWhatTheUserHas) {
   if (!windowsProgram()) GTEST_SKIP() << "Windows' kinds of file: run with the Windows program";
+  // The table went to a device: in.txt is saved, and is the only file.
+  const auto dataSavedAlone = [](const ScratchDir& d) {
+    EXPECT_EQ(newData(), d.read("in.txt"));
+    EXPECT_EQ("in.txt\n", d.listing());
+  };
   const struct {
     const char* what;
     std::function<void(const ScratchDir&)> arrange;
@@ -396,6 +402,11 @@ TEST(SaveOnWindows, KeepsWhatTheUserHas) {
          EXPECT_TRUE(S_ISDIR(statOf(d.file("adir")).st_mode));
          EXPECT_EQ(newData(), d.read("in.txt"));
        }},
+      // The null device, by its name and by its device path: written as a
+      // device, as `echo x > NUL` writes it; no file of that name is made.
+      {"the device NUL is written directly", [](const ScratchDir&) {}, "NUL", kSaved, dataSavedAlone},
+      {R"(the device \\.\NUL is written directly)", [](const ScratchDir&) {}, R"(\\.\NUL)", kSaved,
+       dataSavedAlone},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

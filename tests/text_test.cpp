@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -141,6 +142,41 @@ TEST(TextValue, CopiesAreIndependent) {
   EXPECT_EQ("Mara!", str(c));
 }
 
+// An exchange trades the buffers themselves: each text takes the other's
+// characters at the other's address, with its capacity and every byte its
+// length counts (a zero byte included); nothing is copied or allocated.
+TEST(TextValue, ExchangeTradesTheBuffersWhole) {
+  std::istringstream in(std::string("ab\0cd\n", 6));
+  Text zeroInside;
+  getline(in, zeroInside);  // length 5, capacity 10
+  Text grown("Mara");
+  grown += 'h';  // length 5, capacity 12
+  const char* zeroBuffer = zeroInside.c_str();
+  const char* grownBuffer = grown.c_str();
+
+  grown.swap(zeroInside);
+  EXPECT_EQ(std::string("ab\0cd", 5), str(grown));
+  EXPECT_EQ(10, grown.capacity());
+  EXPECT_EQ(zeroBuffer, grown.c_str());
+  EXPECT_EQ("Marah", str(zeroInside));
+  EXPECT_EQ(12, zeroInside.capacity());
+  EXPECT_EQ(grownBuffer, zeroInside.c_str());
+
+  // The free function is the one found for texts (std::swap would copy
+  // through a third text, and the buffers would stay where they were).
+  using std::swap;
+  swap(grown, zeroInside);
+  EXPECT_EQ("Marah", str(grown));
+  EXPECT_EQ(grownBuffer, grown.c_str());
+  EXPECT_EQ(12, grown.capacity());
+  EXPECT_EQ(zeroBuffer, zeroInside.c_str());
+
+  grown.swap(grown);
+  EXPECT_EQ("Marah", str(grown));
+  EXPECT_EQ(grownBuffer, grown.c_str());
+  EXPECT_EQ(12, grown.capacity());
+}
+
 TEST(TextValue, TruncateKeepsTheBuffer) {
   Text t("show\r");
   t.truncate(4);
@@ -159,8 +195,14 @@ TEST(TextCompare, IsExactAndCaseSensitive) {
       {"", "", true},         {"", " ", false},        {"save", "sav", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.equal, Text(c.a) == Text(c.b)) << '"' << c.a << "\" vs \"" << c.b << '"';
-    EXPECT_EQ(!c.equal, Text(c.a) != c.b) << '"' << c.a << "\" vs \"" << c.b << '"';
+    SCOPED_TRACE(std::string("\"") + c.a + "\" vs \"" + c.b + '"');
+    EXPECT_EQ(c.equal, Text(c.a) == Text(c.b));
+    EXPECT_EQ(!c.equal, Text(c.a) != Text(c.b));
+    // With a character string on either side, as the command loops compare.
+    EXPECT_EQ(c.equal, Text(c.a) == c.b);
+    EXPECT_EQ(!c.equal, Text(c.a) != c.b);
+    EXPECT_EQ(c.equal, c.a == Text(c.b));
+    EXPECT_EQ(!c.equal, c.a != Text(c.b));
   }
 }
 
@@ -257,6 +299,9 @@ TEST(TextRead, ZeroBytesAreStoredButEndTheTextForComparison) {
   getline(in, line);
   EXPECT_EQ(5, line.length());
   EXPECT_TRUE(line == "ab");
+  EXPECT_TRUE("ab" == line);
+  EXPECT_TRUE(line == Text("ab"));
+  EXPECT_FALSE(line != "ab");
 }
 
 TEST(TextRead, ReadingKeepsTheCapacityOfOneAtATime) {
