@@ -152,7 +152,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::streambuf* in = std::cin.rdbuf(&input);
   std::streambuf* out = std::cout.rdbuf(&output);
   std::cin.clear();
+  // Nothing on the screen is looked at: a failed std::cout formats nothing,
+  // where the tables shown cost a long session most of its time. The same
+  // rows are still formatted by every save, into the table file.
   std::cout.clear();
+  std::cout.setstate(std::ios::badbit);
   int status = -1;
   try {
     runSession();

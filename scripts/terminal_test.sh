@@ -263,6 +263,20 @@ if [ "${TERMINAL_TEST_LINE_EDITING:-1}" = 1 ]; then
   expect_same "Tab: 'aut' completed to 'autosort', which runs silently" $'Command>autosort\nCommand>' \
     "$(screen_text | tail -2)"
 
+  # Several matches: completed as far as they agree, and listed where they
+  # agree no further; a whole word: nothing listed.
+  send_keys -l "s"
+  send_keys Tab
+  wait_cursor_line 'Command>s$' "Tab after 's' to leave the line as it is"
+  expect_same "Tab after 's': save, show and sort listed" 1 "$(screen_text | grep -c '^save  show  sort$')"
+  send_keys -l "how"
+  send_keys Tab
+  send_keys -l "Z"
+  wait_cursor_line 'Command>showZ$' "Tab after the whole word 'show', then a Z"
+  expect_same "Tab after a whole word: nothing listed" 1 "$(screen_text | grep -c '^save  show  sort$')"
+  expect_same "Tab after a whole word: no listing line" 0 "$(screen_text | grep -c '^show$')"
+  send_keys C-u
+
   send_keys -l "shw"
   send_keys Left
   send_keys -l "o"
@@ -274,7 +288,11 @@ if [ "${TERMINAL_TEST_LINE_EDITING:-1}" = 1 ]; then
 
   type_line "sort"
   wait_for 'Command\sort>'
-  send_keys -l "swi"
+  send_keys -l "sw"
+  send_keys Tab
+  wait_cursor_line 'Command\\sort>sw$' "Tab after 'sw' to leave the line as it is"
+  expect_same "Tab in the sub-shell: swap and switch listed" 1 "$(screen_text | grep -c '^swap  switch$')"
+  send_keys -l "i"
   send_keys Tab
   wait_cursor_line 'Command\\sort>switch$' "Tab to complete 'swi' in the sub-shell"
   press_enter

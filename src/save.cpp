@@ -67,7 +67,9 @@ void save() {
   const int nameless = firstNamelessRecord();
   // A table file that is the data file would at once be replaced by the
   // data; writing it first could only leave the table in the data's place
-  // should the data fail to be written.
+  // should the data fail to be written. The table is written first: where
+  // the two names become one file only as the save makes it ("in.txt" gone,
+  // and typed as the table's name), the data comes last and stays.
   const bool tableIsDataFile = sameFile(name.c_str(), kDataFile);
   const std::string tableFailure = tableIsDataFile ? "" : writeOrSayWhy(name, table.str());
   const std::string dataFailure = nameless != 0 ? "record " + std::to_string(nameless) + " has no name"

@@ -151,6 +151,23 @@ TEST_F(DialogueWithOtherPrograms, AFileMadeAfterAFailedSaveIsTheirs) {
   EXPECT_EQ(reordered(), dir.read("in.txt"));
 }
 
+// in.txt removed meanwhile, and then typed as the table file's name: both
+// names are one file, which only the save makes. The table is written first,
+// so in.txt ends with the data.
+TEST_F(DialogueWithOtherPrograms, InTxtRemovedThenTypedAsTheTableEndsWithTheData) {
+  expectLiveTranscript(
+      dir, {kStart + kPrompt,
+            {{"autosort", kPrompt},
+             {"save", kSaving + kSaveQuestion, true, [this] { ::unlink(dir.file("in.txt").c_str()); }},
+             {"n", kFileName},
+             {"in.txt", kSaved + kPrompt},
+             kExit}});
+  EXPECT_EQ("in.txt\n", dir.listing());
+  const std::vector<std::string> records = lines(dir.read("in.txt"));
+  ASSERT_EQ(42u, records.size());
+  EXPECT_EQ("Abraham Lincoln 3 1 1 1 \n", records[0]);
+}
+
 // What the program itself wrote or read is no other program's change: two
 // saves in a row, a save after a load of another program's change, saves
 // that rewrite in place, and saves that failed part-way ask nothing.

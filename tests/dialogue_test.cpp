@@ -509,6 +509,8 @@ TEST_F(Dialogue, EndOfInputAbandonsTheSave) {
       {save, {"", ""}, {"  ", ""}, kEndOfInput},
       {save, {"n", kFileName}, kEndOfInput},
       {save, {"n", kFileName}, {"", kBadFileName + kFileName}, kEndOfInput},
+      // A carriage return alone is the line end of a DOS line: an empty name.
+      {save, {"n", kFileName}, {"\r", kBadFileName + kFileName}, kEndOfInput},
   };
   for (const std::vector<Step>& steps : cases) {
     expectTranscript(dir, {kStart + kPrompt, steps});

@@ -417,6 +417,37 @@ INSTANTIATE_TEST_SUITE_P(Files, SaveFaults, testing::ValuesIn(kFixtures),
 // ---------------------------------------------------------------------------
 // Fallbacks, each from its start
 
+// Where unnamed files are refused, each new file is first made with a
+// temporary name (mode 0600), then given the mode that the umask gives: the
+// umask is read, and put back, each time.
+TEST(SaveNewFiles, NamedTemporaryFilesTakeTheUmasksMode) {
+  if (windowsProgram()) GTEST_SKIP() << "the faults come from a library preloaded into a Linux program";
+  ScratchDir dir;
+  dir.write("in.txt", sampleData());
+  RunOptions options =
+      withFaultLibrary({"QUORVEL_FAULT_CALL=open", "QUORVEL_FAULT_ON=unnamed file", "QUORVEL_FAULT_AT=1",
+                        "QUORVEL_FAULT_COUNT=100", "QUORVEL_FAULT_ERRNO=" + std::to_string(EOPNOTSUPP)});
+  options.umask = 027;
+  const Step save{"save", kSaving + kSaveQuestion};
+  expectTranscript(dir,
+                   {kStart + kPrompt,
+                    {save,
+                     {"n", kFileName},
+                     {"a.txt", kSaved + kPrompt},
+                     save,
+                     {"n", kFileName},
+                     {"b.txt", kSaved + kPrompt},
+                     {"exit", ""}}},
+                   options);
+  for (const char* name : {"a.txt", "b.txt"}) {
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(dir.file(name).c_str(), &st)) << name;
+    EXPECT_EQ(0640u, st.st_mode & 07777) << name;
+    EXPECT_EQ(sampleTable(), dir.read(name));
+  }
+  EXPECT_EQ(std::vector<std::string>(), strayFiles(dir));
+}
+
 // An extended attribute that the new file cannot be given: refused as not
 // allowed, not supported or too large, in.txt is rewritten in place, which
 // keeps it; any other failure is reported, and in.txt is left as it was.

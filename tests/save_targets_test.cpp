@@ -74,6 +74,16 @@ void bothNamesSaved(const ScratchDir& d) {
   EXPECT_EQ(2u, statOf(d.file("in.txt")).st_nlink);
 }
 
+// real.txt, and `count` links to it in a chain: linkN to link(N-1), ...,
+// link1 to real.txt.
+void chainOfLinks(const ScratchDir& d, int count) {
+  d.write("real.txt", "an old table\n");
+  for (int k = 1; k <= count; ++k) {
+    const std::string target = k == 1 ? "real.txt" : "link" + std::to_string(k - 1);
+    ASSERT_EQ(0, ::symlink(target.c_str(), d.file("link" + std::to_string(k)).c_str()));
+  }
+}
+
 struct TargetCase {
   const char* name;
   const char* what;
@@ -253,6 +263,67 @@ const TargetCase kCases[] = {
        EXPECT_EQ(newData(), d.read("in.txt"));
        EXPECT_EQ(0u, st.st_uid);
        EXPECT_EQ(0666u, st.st_mode & 07777);
+     }},
+
+    // Owner and group are each kept on their own.
+    {"OwnerAloneDiffers", "root saves a file whose owner alone is another user's", false, true,
+     [](const ScratchDir& d) { ASSERT_EQ(0, ::chown(d.file("in.txt").c_str(), unprivilegedUser().uid, 0)); },
+     "", kSaved,
+     [](const ScratchDir& d) {
+       const struct stat st = statOf(d.file("in.txt"));
+       EXPECT_EQ(newData(), d.read("in.txt"));
+       EXPECT_EQ(unprivilegedUser().uid, st.st_uid);
+       EXPECT_EQ(0u, st.st_gid);
+     }},
+
+    {"GroupAloneDiffers", "root saves a file whose group alone is another user's", false, true,
+     [](const ScratchDir& d) { ASSERT_EQ(0, ::chown(d.file("in.txt").c_str(), 0, unprivilegedUser().gid)); },
+     "", kSaved,
+     [](const ScratchDir& d) {
+       const struct stat st = statOf(d.file("in.txt"));
+       EXPECT_EQ(newData(), d.read("in.txt"));
+       EXPECT_EQ(0u, st.st_uid);
+       EXPECT_EQ(unprivilegedUser().gid, st.st_gid);
+     }},
+
+    {"SpecialModeBits", "the set-group-ID, set-user-ID and sticky bits of replaced files are kept", false,
+     true,
+     [](const ScratchDir& d) {
+       ASSERT_EQ(0, ::chmod(d.file("in.txt").c_str(), 02644));
+       d.write("tool", "an old table\n");
+       ASSERT_EQ(0, ::chmod(d.file("tool").c_str(), 05755));
+     },
+     "tool", kSaved,
+     [](const ScratchDir& d) {
+       EXPECT_EQ(newData(), d.read("in.txt"));
+       EXPECT_EQ(02644u, modeOf(d.file("in.txt")));
+       EXPECT_EQ(newTable(), d.read("tool"));
+       EXPECT_EQ(05755u, modeOf(d.file("tool")));
+     }},
+
+    // A name that cannot be examined for another reason than "no such file"
+    // is reported with that reason, not taken for a new file; in a folder
+    // that may not be written, a new file's refusal would say otherwise.
+    {"NameTooLong", "a typed name of 300 characters", false, false, nothing, std::string(300, 'n'),
+     couldNotWrite(std::string(300, 'n'), "File name too long"),
+     [](const ScratchDir& d) { EXPECT_EQ(newData(), d.read("in.txt")); }},
+
+    {"NameTooLongInReadOnlyFolder", "a typed name of 300 characters, in a folder that may not be written",
+     true, false, [](const ScratchDir& d) { ASSERT_EQ(0, ::chmod(d.path().c_str(), 0555)); },
+     std::string(300, 'n'), couldNotWrite(std::string(300, 'n'), "File name too long"),
+     [](const ScratchDir& d) { EXPECT_EQ(newData(), d.read("in.txt")); }},
+
+    // The system's own limit: 40 links are followed, the 41st is refused.
+    {"FortyLinks", "a chain of 40 links is followed", false, false,
+     [](const ScratchDir& d) { chainOfLinks(d, 40); }, "link40", kSaved,
+     [](const ScratchDir& d) { EXPECT_EQ(newTable(), d.read("real.txt")); }},
+
+    {"FortyOneLinks", "a chain of 41 links is refused", false, false,
+     [](const ScratchDir& d) { chainOfLinks(d, 41); }, "link41",
+     couldNotWrite("link41", "Too many levels of symbolic links"),
+     [](const ScratchDir& d) {
+       EXPECT_EQ("an old table\n", d.read("real.txt"));
+       EXPECT_EQ(newData(), d.read("in.txt"));
      }},
 };
 
@@ -487,6 +558,14 @@ TEST(SaveNamelessRecords, DataFileIsKeptForTheUserToMend) {
        {{"save", kSaving + kSaveQuestion}, {"n", kFileName}, {"in.txt", refused + kPrompt}, {"exit", ""}}});
   EXPECT_EQ(forty, other.read("in.txt"));
   EXPECT_EQ("in.txt\n", other.listing());
+
+  // A file that ends inside a record, after its first name: that record has
+  // a first name and no last name, and is the first without a name.
+  ScratchDir cut;
+  cut.write("in.txt", forty + "Jimmy\n");
+  expectTranscript(
+      cut, {damaged + kPrompt, {{"save", kSaving + kSaveQuestion}, {"y", refused + kPrompt}, {"exit", ""}}});
+  EXPECT_EQ(forty + "Jimmy\n", cut.read("in.txt"));
 }
 
 // A table file's name that is another name of in.txt: in.txt ends with the
