@@ -41,7 +41,9 @@ class [[nodiscard]] FileError {
 //    directly, as any program writing it by name would;
 //  - a folder, a missing folder on the way, a file the user may not write,
 //    or a name that cannot be examined: the error, and nothing is written;
-//  - a missing file is created, with the mode a new file gets (umask);
+//  - a missing file is created as opening it by name creates one (mode
+//    0666 less the umask, or as the folder's default access control list
+//    says);
 //  - a regular file is replaced by a new file, synced and renamed over it,
 //    with its permission bits, owner, group and, on Linux, its extended
 //    attributes (its access control list among them); where that would

@@ -6,7 +6,10 @@
 // Asks for the table file's name, writes the ranking table to it and the
 // roster to "in.txt", reports each file that could not be written and why,
 // and sets isSaved when "in.txt" was written. "Save complete." only when
-// both were. Ends the program when the input ends before a name is given.
+// both were. When another program has changed "in.txt" since the program
+// last read or wrote it, asks first whether to overwrite it, and on "n"
+// writes nothing. Ends the program when the input ends before an answer or
+// a name is given.
 void save();
 
 #endif  // QUORVEL_SAVE_H_
