@@ -24,10 +24,6 @@ const Step kSave{"save", kSaving + kSaveQuestion};
 const Step kSaveYes{"y", kSaved + kPrompt};
 const Step kExit{"exit", ""};
 
-// The sample with its first two presidents exchanged: the same records, in
-// another order, of the same size.
-std::string reordered() { return exchanged(sampleData(), 1, 2); }
-
 class DialogueWithOtherPrograms : public testing::Test {
  protected:
   void SetUp() override { dir.write("in.txt", sampleData()); }
@@ -62,7 +58,7 @@ TEST_F(DialogueWithOtherPrograms, NoLeavesTheirWorkAndTheSavedMark) {
     std::function<void()> change;
     std::string theirs;  // what in.txt holds after the change
   } changes[] = {
-      {"another order of the same records", rewrite(reordered()), reordered()},
+      {"another order of the same records", rewrite(exchangedData()), exchangedData()},
       {"a touch alone", touch(), sampleData()},
   };
   for (const auto& c : changes) {
@@ -94,7 +90,7 @@ TEST_F(DialogueWithOtherPrograms, NoLeavesTheirWorkAndTheSavedMark) {
 
 TEST_F(DialogueWithOtherPrograms, YesSavesAsAlways) {
   expectLiveTranscript(dir, {kStart + kPrompt,
-                             {{"save", kSaving + kChanged, true, rewrite(reordered())},
+                             {{"save", kSaving + kChanged, true, rewrite(exchangedData())},
                               {"y", kSaveQuestion},
                               kSaveYes,
                               {"load", kStart + kPrompt},
@@ -122,12 +118,12 @@ TEST_F(DialogueWithOtherPrograms, TwoSessionsTheSecondSavingFirst) {
     letTheClockMove();
     const RunResult r = runProgram(dir, "sort\nswap\n1\n2\ndone\nsave\ny\nexit\n");
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ(reordered(), dir.read("in.txt"));
+    EXPECT_EQ(exchangedData(), dir.read("in.txt"));
   };
   expectLiveTranscript(
       dir,
       {kStart + kPrompt, {{"save", kSaving + kChanged, true, secondSessionSaves}, {"n", kPrompt}, kExit}});
-  EXPECT_EQ(reordered(), dir.read("in.txt"));
+  EXPECT_EQ(exchangedData(), dir.read("in.txt"));
 }
 
 // A save that could not make in.txt (removed meanwhile) leaves nothing to
@@ -144,11 +140,11 @@ TEST_F(DialogueWithOtherPrograms, AFileMadeAfterAFailedSaveIsTheirs) {
       {kStart + kPrompt,
        {{"save", kSaving + kSaveQuestion, true, [this] { ::unlink(dir.file("in.txt").c_str()); }},
         {"y", tooLarge + kPrompt},
-        {"save", kSaving + kChanged, true, rewrite(reordered())},
+        {"save", kSaving + kChanged, true, rewrite(exchangedData())},
         {"n", kPrompt},
         kExit}},
       small);
-  EXPECT_EQ(reordered(), dir.read("in.txt"));
+  EXPECT_EQ(exchangedData(), dir.read("in.txt"));
 }
 
 // in.txt removed meanwhile, and then typed as the table file's name: both
@@ -187,7 +183,7 @@ TEST_F(DialogueWithOtherPrograms, OwnSavesAndLoadsAskNothing) {
       {"a save after a load",
        nullptr,
        -1,
-       {{"load", kLoadQuestion, true, rewrite(reordered())},
+       {{"load", kLoadQuestion, true, rewrite(exchangedData())},
         {"y", kStart + kPrompt},
         kSave,
         kSaveYes,

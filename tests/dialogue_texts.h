@@ -87,4 +87,22 @@ inline std::string exchanged(const std::string& text, int a, int b) {
   return join(rows);
 }
 
+// The save that the tests of saving run: the first two presidents exchanged
+// in the sub-shell, then saved to the default table file.
+inline const std::string kExchangeAndSave = "sort\nswap\n1\n2\ndone\nsave\ny\nexit\n";
+
+// What that session shows before the save's result (its error lines, or
+// "Save complete."), and after it the next prompt.
+inline std::string beforeSaveResult() {
+  return kStart + kPrompt + kSortPrompt + numbered(sampleTable()) + kFirst + kSecond + kSortPrompt + kPrompt +
+         kSaving + kSaveQuestion;
+}
+
+// The sample, and its table, after that exchange.
+inline std::string exchangedData() { return exchanged(sampleData(), 1, 2); }
+inline std::string exchangedTable() { return exchanged(sampleTable(), 1, 2); }
+
+// A table file that was there before the save.
+inline const std::string kOldTable = "the table of an earlier save\n";
+
 #endif  // QUORVEL_TESTS_DIALOGUE_TEXTS_H_

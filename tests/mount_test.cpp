@@ -26,15 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The sample after the exchange of its first two presidents.
-std::string newData() { return exchanged(sampleData(), 1, 2); }
-std::string newTable() { return exchanged(sampleTable(), 1, 2); }
-
-const std::string kOldTable = "the table of an earlier save\n";
-const std::string kSaveInput = "sort\nswap\n1\n2\ndone\nsave\ny\nexit\n";
-const std::string kBeforeResult = kStart + kPrompt + kSortPrompt + numbered(sampleTable()) + kFirst +
-                                  kSecond + kSortPrompt + kPrompt + kSaving + kSaveQuestion;
-
 // Makes an empty ext4 file system of `kilobytes` in the file `image`, with
 // 1 KB blocks and none kept back for root, so that it fills as the test says.
 void makeExt4(const std::string& image, int kilobytes) {
@@ -94,11 +85,11 @@ class Mounts : public testing::Test {
     return dir.file(name);
   }
 
-  // Runs the save of kSaveInput in the folder `name` of the scratch folder.
+  // Runs the save of kExchangeAndSave in the folder `name` of the scratch folder.
   RunResult saveIn(const std::string& name, const RunOptions& base = {}) const {
     RunOptions options = base;
     options.folder = name;
-    return runProgram(dir, kSaveInput, options);
+    return runProgram(dir, kExchangeAndSave, options);
   }
 
   ScratchDir dir;
@@ -110,7 +101,7 @@ TEST_F(Mounts, ReadOnlyFileSystemIsReportedAndLeftAlone) {
   dir.write("mnt/in.txt", sampleData());
   runCommand("mount -o remount,ro " + quoted(at));
   const RunResult r = saveIn("mnt");
-  EXPECT_EQ(kBeforeResult + couldNotWrite(kTableFile, "Read-only file system") +
+  EXPECT_EQ(beforeSaveResult() + couldNotWrite(kTableFile, "Read-only file system") +
                 couldNotWrite("in.txt", "Read-only file system") + kPrompt,
             r.out);
   EXPECT_EQ(sampleData(), dir.read("mnt/in.txt"));
@@ -126,10 +117,10 @@ TEST_F(Mounts, FileMountedOverTheDataFileIsRewrittenInPlace) {
   dir.write("elsewhere.txt", sampleData());
   runCommand("mount --bind " + quoted(dir.file("elsewhere.txt")) + " " + quoted(dir.file("work/in.txt")));
   const RunResult r = saveIn("work");
-  EXPECT_EQ(kBeforeResult + kSaved + kPrompt, r.out);
-  EXPECT_EQ(newData(), dir.read("work/in.txt"));
-  EXPECT_EQ(newData(), dir.read("elsewhere.txt"));
-  EXPECT_EQ(newTable(), dir.read("work/" + kTableFile));
+  EXPECT_EQ(beforeSaveResult() + kSaved + kPrompt, r.out);
+  EXPECT_EQ(exchangedData(), dir.read("work/in.txt"));
+  EXPECT_EQ(exchangedData(), dir.read("elsewhere.txt"));
+  EXPECT_EQ(exchangedTable(), dir.read("work/" + kTableFile));
   unmount(dir.file("work/in.txt"));
   EXPECT_EQ(sampleData(), dir.read("work/in.txt"));  // the file under the mount was not touched
 }
@@ -163,9 +154,9 @@ TEST_F(Mounts, FullFileSystemIsReported) {
     // Filled to the last block.
     runCommand("dd if=/dev/zero of=" + quoted(dir.file("mnt/filler")) + " bs=1k 2>/dev/null; sync; true");
     const RunResult r = saveIn("mnt");
-    EXPECT_EQ(kBeforeResult + c.result + kPrompt, r.out);
+    EXPECT_EQ(beforeSaveResult() + c.result + kPrompt, r.out);
     if (c.inPlace) {
-      EXPECT_EQ(newData(), dir.read("mnt/in.txt"));
+      EXPECT_EQ(exchangedData(), dir.read("mnt/in.txt"));
     } else {
       EXPECT_EQ(sampleData(), dir.read("mnt/in.txt"));
       EXPECT_EQ(kOldTable, dir.read("mnt/" + kTableFile));
@@ -207,13 +198,13 @@ TEST_F(Mounts, PowerCutAtEachCallLeavesEachFileOldOrNew) {
       options.folder = "mnt";
       {
         RunningProgram program(dir, options);
-        program.type(kSaveInput);
+        program.type(kExchangeAndSave);
         program.endInput();
         if (k > 0) {
           EXPECT_TRUE(program.waitUntilStopped()) << "not stopped before call " << k;
         } else {
           EXPECT_EQ(0, program.wait());
-          EXPECT_EQ(kBeforeResult + kSaved + kPrompt, program.output());
+          EXPECT_EQ(beforeSaveResult() + kSaved + kPrompt, program.output());
         }
         fs::copy_file(disk, cut, fs::copy_options::overwrite_existing);
       }  // the program is killed here, if it is still there
@@ -233,11 +224,11 @@ TEST_F(Mounts, PowerCutAtEachCallLeavesEachFileOldOrNew) {
       const std::string table = dir.read("mnt/" + kTableFile);
       unmount(at);
       if (k == 0) {
-        EXPECT_EQ(newData(), data);
-        EXPECT_EQ(newTable(), table);
+        EXPECT_EQ(exchangedData(), data);
+        EXPECT_EQ(exchangedTable(), table);
       } else {
-        EXPECT_TRUE(data == sampleData() || data == newData()) << "in.txt: " << visible(data);
-        EXPECT_TRUE(table == oldTable || table == newTable()) << "table: " << visible(table);
+        EXPECT_TRUE(data == sampleData() || data == exchangedData()) << "in.txt: " << visible(data);
+        EXPECT_TRUE(table == oldTable || table == exchangedTable()) << "table: " << visible(table);
       }
     }
   }

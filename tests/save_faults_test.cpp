@@ -32,16 +32,6 @@
 
 namespace {
 
-// The sample after the exchange of its first two presidents.
-std::string newData() { return exchanged(sampleData(), 1, 2); }
-std::string newTable() { return exchanged(sampleTable(), 1, 2); }
-
-const std::string kOldTable = "the table of an earlier save\n";
-const std::string kSaveInput = "sort\nswap\n1\n2\ndone\nsave\ny\nexit\n";
-// The output up to the save's result.
-const std::string kBeforeResult = kStart + kPrompt + kSortPrompt + numbered(sampleTable()) + kFirst +
-                                  kSecond + kSortPrompt + kPrompt + kSaving + kSaveQuestion;
-
 // ---------------------------------------------------------------------------
 // The calls of a save, and the failures it may absorb
 
@@ -268,7 +258,7 @@ SaveRun runSave(const Fixture& fixture, const ScratchDir& dir, std::vector<std::
   environment.push_back("QUORVEL_FAULT_LOG=" + log);
   RunOptions options = withFaultLibrary(std::move(environment));
   options.unprivileged = fixture.unprivileged;
-  run.result = runProgram(dir, kSaveInput, options);
+  run.result = runProgram(dir, kExchangeAndSave, options);
   ::chmod(dir.path().c_str(), 0755);  // so that the folder can be read and removed
   const std::string logged = readPath(log);
   run.calls = parseCalls(logged == "<missing>" ? "" : logged);
@@ -319,9 +309,9 @@ class SaveFaults : public testing::TestWithParam<Fixture> {
     ScratchDir dir;
     const SaveRun clean = runSave(GetParam(), dir, {});
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_EQ(kBeforeResult + kSaved + kPrompt, clean.result.out);
-    ASSERT_EQ(newData(), dir.read("in.txt"));
-    ASSERT_EQ(newTable(), dir.read(kTableFile));
+    ASSERT_EQ(beforeSaveResult() + kSaved + kPrompt, clean.result.out);
+    ASSERT_EQ(exchangedData(), dir.read("in.txt"));
+    ASSERT_EQ(exchangedTable(), dir.read(kTableFile));
     // The fixture's paths are the ones the save takes.
     EXPECT_EQ(GetParam().dataInPlace, clean.dataInode == inodeOf(dir.file("in.txt")));
     EXPECT_EQ(GetParam().tableInPlace && GetParam().tableExists,
@@ -352,14 +342,14 @@ TEST_P(SaveFaults, EachFailedCallIsReportedUnlessAbsorbed) {
       const bool tableFailed = absorbed == nullptr && call.file == kTableFile;
       const bool dataFailed = absorbed == nullptr && call.file == "in.txt";
       ASSERT_TRUE(absorbed != nullptr || tableFailed || dataFailed) << "a call outside both files' saves";
-      EXPECT_EQ(kBeforeResult + (tableFailed ? couldNotWrite(kTableFile, reason) : "") +
+      EXPECT_EQ(beforeSaveResult() + (tableFailed ? couldNotWrite(kTableFile, reason) : "") +
                     (dataFailed ? couldNotWrite("in.txt", reason) : "") +
                     (absorbed != nullptr ? kSaved : "") + kPrompt,
                 r.out)
           << (absorbed != nullptr ? std::string("absorbed: ") + absorbed->why : "to be reported");
 
-      expectFile(dir, kTableFile, tableFailed, oldTable, newTable(), fixture.tableInPlace);
-      expectFile(dir, "in.txt", dataFailed, sampleData(), newData(), fixture.dataInPlace);
+      expectFile(dir, kTableFile, tableFailed, oldTable, exchangedTable(), fixture.tableInPlace);
+      expectFile(dir, "in.txt", dataFailed, sampleData(), exchangedData(), fixture.dataInPlace);
       if (absorbed != nullptr && absorbed->fallback == Fallback::kInPlace) {
         const ino_t before = call.file == kTableFile ? run.tableInode : run.dataInode;
         EXPECT_EQ(before, inodeOf(dir.file(call.file))) << call.file << " not rewritten in place";
@@ -383,8 +373,8 @@ TEST_P(SaveFaults, KilledAtEachCallTheFilesAreWhole) {
         runSave(fixture, dir, {"QUORVEL_FAULT_AT=" + std::to_string(k), "QUORVEL_FAULT_KILL=1"});
     EXPECT_EQ(128 + SIGKILL, run.result.status);
     for (const auto& file :
-         {std::make_tuple(std::string("in.txt"), sampleData(), newData(), fixture.dataInPlace),
-          std::make_tuple(kTableFile, oldTable, newTable(), fixture.tableInPlace)}) {
+         {std::make_tuple(std::string("in.txt"), sampleData(), exchangedData(), fixture.dataInPlace),
+          std::make_tuple(kTableFile, oldTable, exchangedTable(), fixture.tableInPlace)}) {
       const std::string& name = std::get<0>(file);
       const std::string bytes = dir.read(name);
       if (std::get<3>(file)) {
@@ -467,13 +457,13 @@ TEST(SaveAttributeFaults, AnAttributeTheNewFileCannotTakeMeansInPlace) {
     }
     struct stat before {};
     ASSERT_EQ(0, ::stat(dir.file("in.txt").c_str(), &before));
-    const RunResult r = runProgram(dir, kSaveInput,
+    const RunResult r = runProgram(dir, kExchangeAndSave,
                                    withFaultLibrary({"QUORVEL_FAULT_CALL=fsetxattr", "QUORVEL_FAULT_AT=1",
                                                      "QUORVEL_FAULT_ERRNO=" + std::to_string(c.error)}));
     EXPECT_EQ(
-        kBeforeResult + (c.inPlace ? kSaved : couldNotWrite("in.txt", std::strerror(c.error))) + kPrompt,
+        beforeSaveResult() + (c.inPlace ? kSaved : couldNotWrite("in.txt", std::strerror(c.error))) + kPrompt,
         r.out);
-    EXPECT_EQ(c.inPlace ? newData() : sampleData(), dir.read("in.txt"));
+    EXPECT_EQ(c.inPlace ? exchangedData() : sampleData(), dir.read("in.txt"));
     struct stat after {};
     ASSERT_EQ(0, ::stat(dir.file("in.txt").c_str(), &after));
     EXPECT_EQ(before.st_ino, after.st_ino);
@@ -502,11 +492,11 @@ TEST(SaveAttributeFaults, AnAttributeTheNewFileHasAlreadyIsNotSetAgain) {
   ASSERT_GT(::getxattr(dir.file("in.txt").c_str(), "system.posix_acl_access", nullptr, 0), 0);
   struct stat before {};
   ASSERT_EQ(0, ::stat(dir.file("in.txt").c_str(), &before));
-  const RunResult r = runProgram(dir, kSaveInput,
+  const RunResult r = runProgram(dir, kExchangeAndSave,
                                  withFaultLibrary({"QUORVEL_FAULT_CALL=fsetxattr", "QUORVEL_FAULT_AT=1",
                                                    "QUORVEL_FAULT_ERRNO=" + std::to_string(EPERM)}));
-  EXPECT_EQ(kBeforeResult + kSaved + kPrompt, r.out);
-  EXPECT_EQ(newData(), dir.read("in.txt"));
+  EXPECT_EQ(beforeSaveResult() + kSaved + kPrompt, r.out);
+  EXPECT_EQ(exchangedData(), dir.read("in.txt"));
   struct stat after {};
   ASSERT_EQ(0, ::stat(dir.file("in.txt").c_str(), &after));
   EXPECT_NE(before.st_ino, after.st_ino) << "rewritten in place, not replaced";

@@ -37,10 +37,6 @@ std::string linkTarget(const std::string& path) {
   return n < 0 ? "<not a link>" : std::string(target, static_cast<std::size_t>(n));
 }
 
-// The sample after the exchange of its first two presidents.
-std::string newData() { return exchanged(sampleData(), 1, 2); }
-std::string newTable() { return exchanged(sampleTable(), 1, 2); }
-
 // Exchanges the first two presidents, then saves: to the default table file
 // when `tableName` is empty, else to the name typed. `result` is what the
 // save says at its end (error lines, "Save complete.").
@@ -68,8 +64,8 @@ void linkBackup(const ScratchDir& d) {
   ASSERT_EQ(0, ::link(d.file("in.txt").c_str(), d.file("backup.txt").c_str()));
 }
 void bothNamesSaved(const ScratchDir& d) {
-  EXPECT_EQ(newData(), d.read("in.txt"));
-  EXPECT_EQ(newData(), d.read("backup.txt"));
+  EXPECT_EQ(exchangedData(), d.read("in.txt"));
+  EXPECT_EQ(exchangedData(), d.read("backup.txt"));
   EXPECT_EQ(statOf(d.file("in.txt")).st_ino, statOf(d.file("backup.txt")).st_ino);
   EXPECT_EQ(2u, statOf(d.file("in.txt")).st_nlink);
 }
@@ -127,9 +123,9 @@ const TargetCase kCases[] = {
     {"RegularFile", "a regular file is replaced, keeping its mode; a new file gets the umask's mode", false,
      false, [](const ScratchDir& d) { ASSERT_EQ(0, ::chmod(d.file("in.txt").c_str(), 0640)); }, "", kSaved,
      [](const ScratchDir& d) {
-       EXPECT_EQ(newData(), d.read("in.txt"));
+       EXPECT_EQ(exchangedData(), d.read("in.txt"));
        EXPECT_EQ(0640u, modeOf(d.file("in.txt")));
-       EXPECT_EQ(newTable(), d.read(kTableFile));
+       EXPECT_EQ(exchangedTable(), d.read(kTableFile));
        EXPECT_EQ(0644u, modeOf(d.file(kTableFile)));
      }},
 
@@ -139,7 +135,7 @@ const TargetCase kCases[] = {
      [](const ScratchDir& d) {
        EXPECT_EQ(sampleData(), d.read("in.txt"));
        EXPECT_EQ(0444u, modeOf(d.file("in.txt")));
-       EXPECT_EQ(newTable(), d.read(kTableFile));
+       EXPECT_EQ(exchangedTable(), d.read(kTableFile));
      }},
 
     {"WriteProtectedTableFile", "a write-protected table file is not written by its owner", true, false,
@@ -151,13 +147,13 @@ const TargetCase kCases[] = {
      "table.txt", couldNotWrite("table.txt", "Permission denied"),
      [](const ScratchDir& d) {
        EXPECT_EQ("mine\n", d.read("table.txt"));
-       EXPECT_EQ(newData(), d.read("in.txt"));
+       EXPECT_EQ(exchangedData(), d.read("in.txt"));
      }},
 
     {"WriteProtectedSavedByRoot", "root writes a write-protected in.txt, which stays write-protected", false,
      true, [](const ScratchDir& d) { ASSERT_EQ(0, ::chmod(d.file("in.txt").c_str(), 0444)); }, "", kSaved,
      [](const ScratchDir& d) {
-       EXPECT_EQ(newData(), d.read("in.txt"));
+       EXPECT_EQ(exchangedData(), d.read("in.txt"));
        EXPECT_EQ(0444u, modeOf(d.file("in.txt")));
      }},
 
@@ -174,9 +170,9 @@ const TargetCase kCases[] = {
      [](const ScratchDir& d) {
        EXPECT_EQ("data/hop", linkTarget(d.file("in.txt")));
        EXPECT_EQ("real.txt", linkTarget(d.file("data/hop")));
-       EXPECT_EQ(newData(), d.read("data/real.txt"));
+       EXPECT_EQ(exchangedData(), d.read("data/real.txt"));
        EXPECT_EQ(d.file("table-real.txt"), linkTarget(d.file("table-link")));
-       EXPECT_EQ(newTable(), d.read("table-real.txt"));
+       EXPECT_EQ(exchangedTable(), d.read("table-real.txt"));
      }},
 
     {"DanglingLink", "a dangling link: the file it names is created", false, false,
@@ -184,7 +180,7 @@ const TargetCase kCases[] = {
      "table-link", kSaved,
      [](const ScratchDir& d) {
        EXPECT_EQ("made.txt", linkTarget(d.file("table-link")));
-       EXPECT_EQ(newTable(), d.read("made.txt"));
+       EXPECT_EQ(exchangedTable(), d.read("made.txt"));
      }},
 
     {"Folder", "a folder is not written", false, false,
@@ -192,7 +188,7 @@ const TargetCase kCases[] = {
      couldNotWrite("adir", "Is a directory"),
      [](const ScratchDir& d) {
        EXPECT_TRUE(S_ISDIR(statOf(d.file("adir")).st_mode));
-       EXPECT_EQ(newData(), d.read("in.txt"));
+       EXPECT_EQ(exchangedData(), d.read("in.txt"));
      }},
 
     {"CharacterDevice", "a character device is written as a device, not replaced", false, true,
@@ -208,7 +204,7 @@ const TargetCase kCases[] = {
        const struct stat st = statOf(d.file("null"));
        EXPECT_TRUE(S_ISCHR(st.st_mode));
        EXPECT_EQ(makedev(1, 3), st.st_rdev);
-       EXPECT_EQ(newData(), d.read("in.txt"));
+       EXPECT_EQ(exchangedData(), d.read("in.txt"));
      }},
 
     {"ReadOnlyFolder", "a writable in.txt in a read-only folder is rewritten in place", true, false,
@@ -219,8 +215,8 @@ const TargetCase kCases[] = {
      },
      "", kSaved,
      [](const ScratchDir& d) {
-       EXPECT_EQ(newData(), d.read("in.txt"));
-       EXPECT_EQ(newTable(), d.read(kTableFile));
+       EXPECT_EQ(exchangedData(), d.read("in.txt"));
+       EXPECT_EQ(exchangedTable(), d.read(kTableFile));
        EXPECT_EQ("President Rankings.txt\nin.txt\n", d.listing());
      }},
 
@@ -228,7 +224,7 @@ const TargetCase kCases[] = {
      [](const ScratchDir& d) { ASSERT_EQ(0, ::chmod(d.path().c_str(), 0555)); }, "",
      couldNotWrite(kTableFile, "Permission denied"),
      [](const ScratchDir& d) {
-       EXPECT_EQ(newData(), d.read("in.txt"));
+       EXPECT_EQ(exchangedData(), d.read("in.txt"));
        EXPECT_EQ("in.txt\n", d.listing());
      }},
 
@@ -245,7 +241,7 @@ const TargetCase kCases[] = {
      "", kSaved,
      [](const ScratchDir& d) {
        const struct stat st = statOf(d.file("in.txt"));
-       EXPECT_EQ(newData(), d.read("in.txt"));
+       EXPECT_EQ(exchangedData(), d.read("in.txt"));
        EXPECT_EQ(unprivilegedUser().uid, st.st_uid);
        EXPECT_EQ(unprivilegedUser().gid, st.st_gid);
        EXPECT_EQ(0600u, st.st_mode & 07777);
@@ -260,7 +256,7 @@ const TargetCase kCases[] = {
      "", kSaved,
      [](const ScratchDir& d) {
        const struct stat st = statOf(d.file("in.txt"));
-       EXPECT_EQ(newData(), d.read("in.txt"));
+       EXPECT_EQ(exchangedData(), d.read("in.txt"));
        EXPECT_EQ(0u, st.st_uid);
        EXPECT_EQ(0666u, st.st_mode & 07777);
      }},
@@ -271,7 +267,7 @@ const TargetCase kCases[] = {
      "", kSaved,
      [](const ScratchDir& d) {
        const struct stat st = statOf(d.file("in.txt"));
-       EXPECT_EQ(newData(), d.read("in.txt"));
+       EXPECT_EQ(exchangedData(), d.read("in.txt"));
        EXPECT_EQ(unprivilegedUser().uid, st.st_uid);
        EXPECT_EQ(0u, st.st_gid);
      }},
@@ -281,7 +277,7 @@ const TargetCase kCases[] = {
      "", kSaved,
      [](const ScratchDir& d) {
        const struct stat st = statOf(d.file("in.txt"));
-       EXPECT_EQ(newData(), d.read("in.txt"));
+       EXPECT_EQ(exchangedData(), d.read("in.txt"));
        EXPECT_EQ(0u, st.st_uid);
        EXPECT_EQ(unprivilegedUser().gid, st.st_gid);
      }},
@@ -295,9 +291,9 @@ const TargetCase kCases[] = {
      },
      "tool", kSaved,
      [](const ScratchDir& d) {
-       EXPECT_EQ(newData(), d.read("in.txt"));
+       EXPECT_EQ(exchangedData(), d.read("in.txt"));
        EXPECT_EQ(02644u, modeOf(d.file("in.txt")));
-       EXPECT_EQ(newTable(), d.read("tool"));
+       EXPECT_EQ(exchangedTable(), d.read("tool"));
        EXPECT_EQ(05755u, modeOf(d.file("tool")));
      }},
 
@@ -306,24 +302,24 @@ const TargetCase kCases[] = {
     // that may not be written, a new file's refusal would say otherwise.
     {"NameTooLong", "a typed name of 300 characters", false, false, nothing, std::string(300, 'n'),
      couldNotWrite(std::string(300, 'n'), "File name too long"),
-     [](const ScratchDir& d) { EXPECT_EQ(newData(), d.read("in.txt")); }},
+     [](const ScratchDir& d) { EXPECT_EQ(exchangedData(), d.read("in.txt")); }},
 
     {"NameTooLongInReadOnlyFolder", "a typed name of 300 characters, in a folder that may not be written",
      true, false, [](const ScratchDir& d) { ASSERT_EQ(0, ::chmod(d.path().c_str(), 0555)); },
      std::string(300, 'n'), couldNotWrite(std::string(300, 'n'), "File name too long"),
-     [](const ScratchDir& d) { EXPECT_EQ(newData(), d.read("in.txt")); }},
+     [](const ScratchDir& d) { EXPECT_EQ(exchangedData(), d.read("in.txt")); }},
 
     // The system's own limit: 40 links are followed, the 41st is refused.
     {"FortyLinks", "a chain of 40 links is followed", false, false,
      [](const ScratchDir& d) { chainOfLinks(d, 40); }, "link40", kSaved,
-     [](const ScratchDir& d) { EXPECT_EQ(newTable(), d.read("real.txt")); }},
+     [](const ScratchDir& d) { EXPECT_EQ(exchangedTable(), d.read("real.txt")); }},
 
     {"FortyOneLinks", "a chain of 41 links is refused", false, false,
      [](const ScratchDir& d) { chainOfLinks(d, 41); }, "link41",
      couldNotWrite("link41", "Too many levels of symbolic links"),
      [](const ScratchDir& d) {
        EXPECT_EQ("an old table\n", d.read("real.txt"));
-       EXPECT_EQ(newData(), d.read("in.txt"));
+       EXPECT_EQ(exchangedData(), d.read("in.txt"));
      }},
 };
 
@@ -425,7 +421,7 @@ TEST(SaveAttributes, AccessListsAndAttributesAreKept) {
     RunOptions options;
     options.unprivileged = true;
     expectTranscript(dir, exchangeAndSave(c.tableName, kSaved), options);
-    EXPECT_EQ(newData(), dir.read("in.txt"));
+    EXPECT_EQ(exchangedData(), dir.read("in.txt"));
     if (!c.isNew) {
       EXPECT_NE(before, statOf(dir.file(c.checked)).st_ino) << "not replaced by a new file";
     }
@@ -442,7 +438,7 @@ TEST(SaveOnWindows, KeepsWhatTheUserHas) {
   if (!windowsProgram()) GTEST_SKIP() << "Windows' kinds of file: run with the Windows program";
   // The table went to a device: in.txt is saved, and is the only file.
   const auto dataSavedAlone = [](const ScratchDir& d) {
-    EXPECT_EQ(newData(), d.read("in.txt"));
+    EXPECT_EQ(exchangedData(), d.read("in.txt"));
     EXPECT_EQ("in.txt\n", d.listing());
   };
   const struct {
@@ -453,9 +449,9 @@ TEST(SaveOnWindows, KeepsWhatTheUserHas) {
   } cases[] = {
       {"a regular file is replaced, in text mode", [](const ScratchDir&) {}, "", kSaved,
        [](const ScratchDir& d) {
-         EXPECT_EQ(newData(), d.read("in.txt"));
+         EXPECT_EQ(exchangedData(), d.read("in.txt"));
          EXPECT_NE(std::string::npos, d.readBytes("in.txt").find("\r\n"));
-         EXPECT_EQ(newTable(), d.read(kTableFile));
+         EXPECT_EQ(exchangedTable(), d.read(kTableFile));
          EXPECT_NE(std::string::npos, d.readBytes(kTableFile).find("\r\n"));
        }},
       {"a read-only in.txt is not written",
@@ -463,7 +459,7 @@ TEST(SaveOnWindows, KeepsWhatTheUserHas) {
        couldNotWrite("in.txt", "the system's reason"),
        [](const ScratchDir& d) {
          EXPECT_EQ(sampleData(), d.readBytes("in.txt"));
-         EXPECT_EQ(newTable(), d.read(kTableFile));
+         EXPECT_EQ(exchangedTable(), d.read(kTableFile));
        }},
       {"a file with a second hard link is rewritten in place", linkBackup, "", kSaved, bothNamesSaved},
       {"a folder is not written",
@@ -471,7 +467,7 @@ TEST(SaveOnWindows, KeepsWhatTheUserHas) {
        couldNotWrite("adir", "the system's reason"),
        [](const ScratchDir& d) {
          EXPECT_TRUE(S_ISDIR(statOf(d.file("adir")).st_mode));
-         EXPECT_EQ(newData(), d.read("in.txt"));
+         EXPECT_EQ(exchangedData(), d.read("in.txt"));
        }},
       // The null device, by its name and by its device path: written as a
       // device, as `echo x > NUL` writes it; no file of that name is made.
@@ -519,9 +515,9 @@ TEST(SaveToPipe, TheReaderGetsTheTable) {
   for (ssize_t n = 0; (n = ::read(reader, buf, sizeof buf)) > 0;)
     got.append(buf, static_cast<std::size_t>(n));
   ::close(reader);
-  EXPECT_EQ(newTable(), got);
+  EXPECT_EQ(exchangedTable(), got);
   EXPECT_TRUE(S_ISFIFO(statOf(dir.file("fifo")).st_mode));
-  EXPECT_EQ(newData(), dir.read("in.txt"));
+  EXPECT_EQ(exchangedData(), dir.read("in.txt"));
 }
 
 // After a load that stopped at a damaged record, the records from there on
@@ -575,7 +571,7 @@ TEST(SaveTableOverDataFile, ThroughALinkTheDataWins) {
   dir.write("in.txt", sampleData());
   ASSERT_EQ(0, ::symlink("in.txt", dir.file("alias").c_str()));
   expectTranscript(dir, exchangeAndSave("alias", kSaved));
-  EXPECT_EQ(newData(), dir.read("in.txt"));
+  EXPECT_EQ(exchangedData(), dir.read("in.txt"));
   EXPECT_EQ("in.txt", linkTarget(dir.file("alias")));
   EXPECT_EQ("alias\nin.txt\n", dir.listing());
 }
