@@ -37,25 +37,6 @@ std::string maskReasons(std::string s) {
   return s;
 }
 
-}  // namespace
-
-std::string screenText(const std::string& out) {
-  if (!windowsProgram()) return out;
-  std::string text;
-  text.reserve(out.size());
-  for (std::size_t k = 0; k < out.size(); ++k) {
-    if (out[k] == '\r' && k + 1 < out.size() && out[k + 1] == '\n') continue;
-    if (out[k] == '\n' && (k == 0 || out[k - 1] != '\r'))
-      ADD_FAILURE() << "a line end without CR: " << visible(out, k);
-    text += out[k];
-  }
-  // Windows says why a write failed in its own words, which differ between
-  // its versions and wine: everything else of the line is compared.
-  return maskReasons(text);
-}
-
-namespace {
-
 // Compares the program's whole output (as screenText gives it) with the
 // transcript's, reporting the first step whose answer differs.
 void expectOutput(const Transcript& transcript, const std::string& out) {
@@ -91,6 +72,21 @@ void expectOutput(const Transcript& transcript, const std::string& out) {
 std::string typedLine(const Step& step) { return step.lineEnd ? step.typed + "\n" : step.typed; }
 
 }  // namespace
+
+std::string screenText(const std::string& out) {
+  if (!windowsProgram()) return out;
+  std::string text;
+  text.reserve(out.size());
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    if (out[k] == '\r' && k + 1 < out.size() && out[k + 1] == '\n') continue;
+    if (out[k] == '\n' && (k == 0 || out[k - 1] != '\r'))
+      ADD_FAILURE() << "a line end without CR: " << visible(out, k);
+    text += out[k];
+  }
+  // Windows says why a write failed in its own words, which differ between
+  // its versions and wine: everything else of the line is compared.
+  return maskReasons(text);
+}
 
 std::string typedInput(const std::vector<Step>& steps) {
   // Built in place: a typed line may be 50 MB long.
