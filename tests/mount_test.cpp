@@ -151,8 +151,13 @@ TEST_F(Mounts, FullFileSystemIsReported) {
       fs::create_hard_link(dir.file("mnt/in.txt"), dir.file("mnt/in-link.txt"));
       fs::create_hard_link(dir.file("mnt/" + kTableFile), dir.file("mnt/table-link.txt"));
     }
-    // Filled to the last block.
-    runCommand("dd if=/dev/zero of=" + quoted(dir.file("mnt/filler")) + " bs=1k 2>/dev/null; sync; true");
+    // Filled to the last block: a write that finds the disk full may leave
+    // some blocks free once the file system has settled what it kept in
+    // reserve (at the sync), so it is filled again until nothing more fits.
+    runCommand(
+        "cd " + quoted(at) +
+        " && k=0; while k=$((k + 1)); dd if=/dev/zero of=filler$k bs=1k 2>/dev/null; sync; [ -s filler$k ];"
+        " do :; done");
     const RunResult r = saveIn("mnt");
     EXPECT_EQ(beforeSaveResult() + c.result + kPrompt, r.out);
     if (c.inPlace) {
