@@ -115,6 +115,10 @@ void load() {
 // The ranking table
 
 void output(std::ostream& out, int start, int stop) {
+  // A stream that has failed (a closed or broken standard output) takes
+  // nothing: the 42 rows are not formatted for it. A table shown after each
+  // exchange would otherwise cost a long session most of its time.
+  if (!out) return;
   for (int x = start; x < stop; ++x) {
     const President& p = prez[x];
     if (sortMode) out << std::setw(4) << x + 1;
