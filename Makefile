@@ -71,9 +71,10 @@ terminal: build
 	scripts/terminal_test.sh $(BUILD)/quorvel
 
 # The linters, failing on any finding: clang-format (layout), clang-tidy
-# (with the build's compile_commands.json), cppcheck, and the layers.
+# (with the build's compile_commands.json), cppcheck, ShellCheck (the shell
+# scripts), and the layers.
 lint: deps
-	@scripts/install-deps.sh clang-format clang-tidy cppcheck libgtest-dev
+	@scripts/install-deps.sh clang-format clang-tidy cppcheck shellcheck libgtest-dev
 	cmake -S . -B $(BUILD) >/dev/null
 	JOBS=$(JOBS) scripts/lint.sh $(BUILD)
 

@@ -103,7 +103,7 @@ for name in "${fuzzers[@]}"; do
     # libFuzzer says "Executed FILE in N ms" for each file's runs.
     for seed in "${long_seeds[@]}"; do
       ms="$(grep -F "Executed $seed in " "$build/$name-rate.log" | awk '{ print $(NF - 1) }')"
-      [ -n "$ms" ] && [ "$ms" -gt 0 ] || continue
+      if [ -z "$ms" ] || [ "$ms" -le 0 ]; then continue; fi
       echo "$(basename "$seed") $(wc -c <"$seed") $ms"
     done | awk -v runs="$rate_runs" '
       { printf "fuzz_session: %.0f sessions a second on %s (%d bytes)\n", runs * 1000 / $3, $1, $2

@@ -3,8 +3,9 @@
 #   clang-format  the layout of src/, tests/, bench/ and fuzz/ (.clang-format)
 #   clang-tidy    src/ and tests/, as the build compiles them (.clang-tidy)
 #   cppcheck      src/, tests/, bench/ and fuzz/
+#   ShellCheck    the shell scripts: scripts/ and .ci/run
 #   layers        the #include lines of src/ run downwards only
-# All three run even when one fails; the exit status is 1 if any failed.
+# All of them run even when one fails; the exit status is 1 if any failed.
 #
 # Usage: scripts/lint.sh [build folder]   (default: build; its compile_commands.json is used)
 # Environment: JOBS (default 2)
@@ -51,6 +52,11 @@ cppcheck --quiet --error-exitcode=1 --inline-suppr --enable=warning,performance,
   --suppress=missingIncludeSystem \
   --template='{file}:{line}:{column}: {severity}: {message} [{id}]' \
   "${dirs[@]}" || failed+=(cppcheck)
+
+echo "== shellcheck"
+mapfile -t scripts < <(find scripts .ci -type f \( -name '*.sh' -o -name run \) | sort)
+shellcheck -x "${scripts[@]}" || failed+=(shellcheck)
+echo "${#scripts[@]} scripts checked"
 
 # The program's layers include one way only, downwards:
 #   main -> shell -> ordering, save -> roster -> console -> text

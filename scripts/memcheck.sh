@@ -16,6 +16,7 @@ cmake --build "$build" -j "${JOBS:-2}"
 
 # Status 99: no test expects it, so a report fails the test that saw it; with
 # -q, valgrind writes nothing else, and the report shows in the failure.
+# shellcheck disable=SC2054  # the commas are inside single options
 valgrind=(valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect
   --show-leak-kinds=definite,indirect)
 tests="$build/tests/quorvel_tests"

@@ -42,4 +42,4 @@ echo "== the dialogue tests of quorvel.exe, under wine"
 QUORVEL_PROGRAM="$PWD/$build/quorvel.exe" QUORVEL_WRAPPER=wine \
   "$linux_build/tests/quorvel_tests" --gtest_brief=1
 
-ls -l "$build/quorvel.exe" | awk '{ printf "quorvel.exe: %d bytes\n", $5 }'
+echo "quorvel.exe: $(wc -c <"$build/quorvel.exe") bytes"
