@@ -1,6 +1,7 @@
 #include "ordering.h"
 
 #include <iostream>
+#include <utility>
 
 #include "console.h"
 
@@ -13,10 +14,16 @@ double avgRank(const President& p) {
 }
 
 void autoSort() {
+  // Each record's average, taken once and moved with its record: the 861
+  // comparisons read them instead of averaging two records each time.
+  double average[kRosterSize];
+  for (int x = 0; x < kRosterSize; ++x) average[x] = avgRank(prez[x]);
   for (int i = 0; i < kRosterSize; ++i) {
     for (int j = i + 1; j < kRosterSize; ++j) {
-      // Both averages afresh: an exchange puts a new record at position i.
-      if (avgRank(prez[i]) > avgRank(prez[j])) swap(prez[i], prez[j]);
+      if (average[i] > average[j]) {
+        swap(prez[i], prez[j]);
+        std::swap(average[i], average[j]);
+      }
     }
   }
   isSaved = false;

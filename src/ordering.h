@@ -6,8 +6,7 @@
 #include "roster.h"
 
 // The average of the scores in use; a quiet NaN for a record without scores.
-// Reads the record where it is: a copy would cost two allocations, twice for
-// each of the ordering's 861 comparisons.
+// Reads the record where it is: a copy would cost two allocations.
 double avgRank(const President& p);
 
 // Orders prez by average score, lowest first, by an exchange sort over all

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,31 @@ TEST_F(AutoSortTest, OrdersByAverageExactlyAsTheExchangeSortDoes) {
     EXPECT_EQ(c.want, topNames(static_cast<int>(c.top.size()))) << c.what;
     EXPECT_EQ("R41", std::string(prez[41].lname.c_str())) << c.what;
     EXPECT_FALSE(isSaved) << c.what;
+  }
+}
+
+// The ordering against the plain exchange sort that averages both records at
+// every comparison, on tables with equal averages and records without scores.
+TEST_F(AutoSortTest, MatchesTheExchangeSortThatAveragesAtEachComparison) {
+  std::mt19937 random(17);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same tables every run
+  for (int round = 0; round < 200; ++round) {
+    std::vector<President> expected(kRosterSize);
+    for (int x = 0; x < kRosterSize; ++x) {
+      std::vector<int> scores(random() % (kScoreSlots + 1));
+      for (int& s : scores) s = static_cast<int>(random() % 5);  // few values: many equal averages
+      expected[x] = record(("P" + std::to_string(x)).c_str(), scores);
+      prez[x] = expected[x];
+    }
+    for (int i = 0; i < kRosterSize; ++i) {
+      for (int j = i + 1; j < kRosterSize; ++j) {
+        if (avgRank(expected[i]) > avgRank(expected[j])) std::swap(expected[i], expected[j]);
+      }
+    }
+    autoSort();
+    for (int x = 0; x < kRosterSize; ++x) {
+      ASSERT_EQ(std::string(expected[x].lname.c_str()), std::string(prez[x].lname.c_str()))
+          << "round " << round << ", position " << x + 1;
+    }
   }
 }
 
