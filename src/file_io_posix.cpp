@@ -393,9 +393,9 @@ bool stampFile(const std::string& path, FileStamp& stamp) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return false;
 #ifdef __APPLE__
-  const struct timespec& modified = st.st_mtimespec;
+  const auto& modified = st.st_mtimespec;  // the same field under macOS's name
 #else
-  const struct timespec& modified = st.st_mtim;
+  const auto& modified = st.st_mtim;
 #endif
   stamp.device = static_cast<std::uint64_t>(st.st_dev);
   stamp.file = static_cast<std::uint64_t>(st.st_ino);

@@ -161,14 +161,19 @@ Error rewriteInPlace(HANDLE h, const std::string& data) {
   return 0;
 }
 
+// Writes `data` to the open handle `h` and closes it; the first error.
+Error writeAndClose(HANDLE h, const std::string& data) {
+  Error e = writeAll(h, data);
+  if (::CloseHandle(h) == 0 && e == 0) e = ::GetLastError();
+  return e;
+}
+
 // Opened as any program opens a file by name for writing: created or emptied.
 Error writeDirectly(const std::wstring& target, const std::string& data) {
   const HANDLE h = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return ::GetLastError();
-  Error e = writeAll(h, data);
-  if (::CloseHandle(h) == 0 && e == 0) e = ::GetLastError();
-  return e;
+  return writeAndClose(h, data);
 }
 
 // The existing file at `path`, opened for writing without emptying it, as
@@ -186,9 +191,9 @@ HANDLE openExisting(const std::wstring& path) {
 Error writeDevice(const std::wstring& path, const std::string& data, Error attributesError) {
   const HANDLE h = openExisting(path);
   if (h == INVALID_HANDLE_VALUE) return attributesError;
-  Error e = ::GetFileType(h) != FILE_TYPE_DISK ? writeAll(h, data) : attributesError;
-  if (::CloseHandle(h) == 0 && e == 0) e = ::GetLastError();
-  return e;
+  if (::GetFileType(h) != FILE_TYPE_DISK) return writeAndClose(h, data);
+  ::CloseHandle(h);  // only looked at
+  return attributesError;
 }
 
 Error writeWide(const std::wstring& path, const std::string& data) {
@@ -209,23 +214,19 @@ Error writeWide(const std::wstring& path, const std::string& data) {
     // A link to a file that does not exist yet: create the file it names.
     return e == ERROR_FILE_NOT_FOUND ? writeDirectly(full, data) : e;
   }
-  Error e = 0;
-  if (::GetFileType(file) == FILE_TYPE_DISK) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    e = ::GetFileInformationByHandle(file, &info) != 0 ? 0 : ::GetLastError();
-    if (e == 0 && info.nNumberOfLinks <= 1) {
-      const std::wstring target = finalPathOf(file, full);
-      ::CloseHandle(file);  // the replacing call opens the file itself
-      e = replaceByNewFile(target, data, true);
-      if (e != kRewriteInPlace) return e;
-      file = openExisting(target);
-      if (file == INVALID_HANDLE_VALUE) return ::GetLastError();
-      e = 0;
-    }
-    if (e == 0) e = rewriteInPlace(file, data);
-  } else {
-    e = writeAll(file, data);  // a device or a pipe
+  if (::GetFileType(file) != FILE_TYPE_DISK) return writeAndClose(file, data);  // a device or a pipe
+  BY_HANDLE_FILE_INFORMATION info{};
+  Error e = ::GetFileInformationByHandle(file, &info) != 0 ? 0 : ::GetLastError();
+  if (e == 0 && info.nNumberOfLinks <= 1) {
+    const std::wstring target = finalPathOf(file, full);
+    ::CloseHandle(file);  // the replacing call opens the file itself
+    e = replaceByNewFile(target, data, true);
+    if (e != kRewriteInPlace) return e;
+    file = openExisting(target);
+    if (file == INVALID_HANDLE_VALUE) return ::GetLastError();
+    e = 0;
   }
+  if (e == 0) e = rewriteInPlace(file, data);
   if (::CloseHandle(file) == 0 && e == 0) e = ::GetLastError();
   return e;
 }
