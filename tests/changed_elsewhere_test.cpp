@@ -116,7 +116,7 @@ TEST_F(DialogueWithOtherPrograms, JunkAsksAgainAndTheEndOfInputEndsTheSession) {
 TEST_F(DialogueWithOtherPrograms, TwoSessionsTheSecondSavingFirst) {
   const auto secondSessionSaves = [this] {
     letTheClockMove();
-    const RunResult r = runProgram(dir, "sort\nswap\n1\n2\ndone\nsave\ny\nexit\n");
+    const RunResult r = runProgram(dir, kExchangeAndSave);
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(exchangedData(), dir.read("in.txt"));
   };
@@ -164,9 +164,20 @@ TEST_F(DialogueWithOtherPrograms, InTxtRemovedThenTypedAsTheTableEndsWithTheData
   EXPECT_EQ("Abraham Lincoln 3 1 1 1 \n", records[0]);
 }
 
-// What the program itself wrote or read is no other program's change: two
-// saves in a row, a save after a load of another program's change, saves
-// that rewrite in place, and saves that failed part-way ask nothing.
+// A load reads another program's change: the save after it asks nothing.
+TEST_F(DialogueWithOtherPrograms, ASaveAfterALoadOfTheirChangeAsksNothing) {
+  expectLiveTranscript(dir, {kStart + kPrompt,
+                             {{"load", kLoadQuestion, true, rewrite(exchangedData())},
+                              {"y", kStart + kPrompt},
+                              kSave,
+                              kSaveYes,
+                              kExit}});
+  EXPECT_EQ(exchangedData(), dir.read("in.txt"));
+}
+
+// What the program itself wrote is no other program's change: two saves in
+// a row, saves that rewrite in place, and saves that failed part-way ask
+// nothing.
 TEST_F(DialogueWithOtherPrograms, OwnSavesAndLoadsAskNothing) {
   const std::string tooLarge =
       couldNotWrite(kTableFile, "File too large") + couldNotWrite("in.txt", "File too large");
@@ -180,14 +191,6 @@ TEST_F(DialogueWithOtherPrograms, OwnSavesAndLoadsAskNothing) {
     std::vector<Step> steps;
   } cases[] = {
       {"two saves in a row", nullptr, -1, {kSave, kSaveYes, kSave, kSaveYes, kExit}},
-      {"a save after a load",
-       nullptr,
-       -1,
-       {{"load", kLoadQuestion, true, rewrite(exchangedData())},
-        {"y", kStart + kPrompt},
-        kSave,
-        kSaveYes,
-        kExit}},
       {"two saves in place", secondLink, -1, {kSave, kSaveYes, kSave, kSaveYes, kExit}},
       // The rewrite in place stops at the limit, part-way: in.txt has
       // changed, through the program's own failed save. (The limit holds for
