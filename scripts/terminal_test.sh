@@ -115,6 +115,17 @@ wait_cursor_line() {
   done
 }
 
+# Waits until a whole line of the screen matches the extended regular
+# expression `pattern`: output that leaves the cursor line as it was, such
+# as the list of words Tab shows.
+wait_screen_line() {
+  local pattern="$1" what="${2:-$1}" deadline=$((SECONDS + timeout))
+  until grep -Eq -- "$pattern" <<<"$(screen_text)"; do
+    ((SECONDS < deadline)) || fail "timed out after ${timeout} s waiting for $what"
+    sleep 0.05
+  done
+}
+
 # Waits until `prompt` stands right before the cursor, on a line below the one
 # where the last line was typed: the program has answered and waits again.
 wait_for() {
@@ -267,6 +278,7 @@ if [ "${TERMINAL_TEST_LINE_EDITING:-1}" = 1 ]; then
   # agree no further; a whole word: nothing listed.
   send_keys -l "s"
   send_keys Tab
+  wait_screen_line '^save  show  sort$' "Tab after 's' to list save, show and sort"
   wait_cursor_line 'Command>s$' "Tab after 's' to leave the line as it is"
   expect_same "Tab after 's': save, show and sort listed" 1 "$(screen_text | grep -c '^save  show  sort$')"
   send_keys -l "how"
@@ -290,6 +302,7 @@ if [ "${TERMINAL_TEST_LINE_EDITING:-1}" = 1 ]; then
   wait_for 'Command\sort>'
   send_keys -l "sw"
   send_keys Tab
+  wait_screen_line '^swap  switch$' "Tab after 'sw' to list swap and switch"
   wait_cursor_line 'Command\\sort>sw$' "Tab after 'sw' to leave the line as it is"
   expect_same "Tab in the sub-shell: swap and switch listed" 1 "$(screen_text | grep -c '^swap  switch$')"
   send_keys -l "i"
