@@ -303,9 +303,8 @@ Errno giveNewFileMode(const NewFile& file) {
   return ::fchmod(file.fd, 0666 & ~mask) == 0 ? 0 : errno;
 }
 
-// Fills the new file, brings it to the disk, gives it a name and closes it.
-Errno completeNewFile(const std::string& dir, NewFile& file, const std::string& contents) {
-  if (const Errno e = writeAll(file.fd, contents)) return e;
+// Brings the filled new file to the disk, gives it a name and closes it.
+Errno completeNewFile(const std::string& dir, NewFile& file) {
   if (const Errno e = syncFile(file.fd)) return e;
   if (const Errno e = nameNewFile(dir, file)) return e;
   const int fd = file.fd;
@@ -328,8 +327,11 @@ Errno replaceByRename(const std::string& target, const std::string& contents, co
     // A folder the user may not write, beside a file the user may.
     return old != nullptr && (e == EACCES || e == EPERM) ? kRewriteInPlace : e;
   }
-  Errno e = old != nullptr ? giveAttributes(file.fd, *old, oldFd) : giveNewFileMode(file);
-  if (e == 0) e = completeNewFile(dir, file, contents);
+  // The contents first: a write by anyone but root clears the set-user-ID
+  // bit, and a write by anyone a file's capabilities (security.capability).
+  Errno e = writeAll(file.fd, contents);
+  if (e == 0) e = old != nullptr ? giveAttributes(file.fd, *old, oldFd) : giveNewFileMode(file);
+  if (e == 0) e = completeNewFile(dir, file);
   if (e == 0 && std::rename(file.name.c_str(), target.c_str()) != 0) {
     // A file mounted over another (a bind mount) cannot be renamed over.
     e = errno == EBUSY && old != nullptr ? kRewriteInPlace : errno;

@@ -282,11 +282,14 @@ const TargetCase kCases[] = {
        EXPECT_EQ(unprivilegedUser().gid, st.st_gid);
      }},
 
-    {"SpecialModeBits", "the set-group-ID, set-user-ID and sticky bits of replaced files are kept", false,
-     true,
+    // By their owner, not root: a write by anyone else (root aside) clears
+    // the set-user-ID and set-group-ID bits, so a rewrite in place shows.
+    {"SpecialModeBits", "the set-group-ID, set-user-ID and sticky bits of replaced files are kept", true,
+     false,
      [](const ScratchDir& d) {
-       ASSERT_EQ(0, ::chmod(d.file("in.txt").c_str(), 02644));
        d.write("tool", "an old table\n");
+       giveTo(d, unprivilegedUser());
+       ASSERT_EQ(0, ::chmod(d.file("in.txt").c_str(), 02644));
        ASSERT_EQ(0, ::chmod(d.file("tool").c_str(), 05755));
      },
      "tool", kSaved,
@@ -427,6 +430,29 @@ TEST(SaveAttributes, AccessListsAndAttributesAreKept) {
     }
     EXPECT_EQ(want, permissionsAndAttributes(dir.file(c.checked)));
   }
+}
+
+// A program file's capabilities (security.capability), which only root may
+// give, survive root's save by rename. A write to a file drops them, so the
+// new file gets them after its contents.
+TEST(SaveAttributes, RootKeepsAFilesCapabilities) {
+  if (windowsProgram()) GTEST_SKIP() << "Windows keeps a file's security through ReplaceFileW";
+  if (!runningAsRoot()) GTEST_SKIP() << "only root may give a file capabilities";
+  if (commandOutput("command -v setcap getcap >/dev/null && echo yes") != "yes\n")
+    GTEST_SKIP() << "needs setcap and getcap (libcap2-bin)";
+  ScratchDir dir;
+  dir.write("in.txt", sampleData());
+  dir.write("tool", "an old table\n");
+  bool ok = false;
+  const std::string why = commandOutput("setcap cap_net_raw+ep " + quoted(dir.file("tool")), &ok);
+  if (!ok) GTEST_SKIP() << "the scratch folder's file system keeps no capabilities: " << why;
+  const std::string want = commandOutput("getcap " + quoted(dir.file("tool")));
+  ASSERT_NE(std::string::npos, want.find("cap_net_raw")) << want;
+  const ino_t before = statOf(dir.file("tool")).st_ino;
+  expectTranscript(dir, exchangeAndSave("tool", kSaved));
+  EXPECT_EQ(exchangedTable(), dir.read("tool"));
+  EXPECT_NE(before, statOf(dir.file("tool")).st_ino) << "not replaced by a new file";
+  EXPECT_EQ(want, commandOutput("getcap " + quoted(dir.file("tool"))));
 }
 
 // What a save does to Windows' kinds of file, with the Windows program (run
