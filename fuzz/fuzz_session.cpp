@@ -63,22 +63,11 @@ class MemoryInput : public std::streambuf {
   }
 };
 
-// A stream buffer that drops everything written to it. Characters put one at
-// a time go to a buffer that is emptied when full, as a real output's is:
-// without one, each would cost a call.
+// A stream buffer that drops everything written to it: std::cout's while a
+// session runs (and left failed, so that nothing even reaches it).
 class Discard : public std::streambuf {
- public:
-  Discard() { setp(buffer_, buffer_ + sizeof buffer_); }
-
  protected:
-  int_type overflow(int_type c) override {
-    setp(buffer_, buffer_ + sizeof buffer_);
-    return traits_type::not_eof(c);
-  }
-  std::streamsize xsputn(const char* /*s*/, std::streamsize n) override { return n; }
-
- private:
-  char buffer_[4096];  // what was put, overwritten when full
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
 };
 
 void writeFile(const std::string& path, const std::string& data) {

@@ -94,15 +94,21 @@ for name in "${fuzzers[@]}"; do
     for seed in "$seeds"/*; do
       [ "$(wc -c <"$seed")" -ge 512 ] && long_seeds+=("$seed")
     done
+    if [ ${#long_seeds[@]} -eq 0 ]; then
+      echo "fuzz_session: no seed session of 512 bytes or more in $seeds: no rate on long seeds" >&2
+      exit 1
+    fi
     if ! "$build/fuzz/$name" -runs="$rate_runs" -timeout=10 -artifact_prefix="$build/findings/$name-" \
       "${long_seeds[@]}" >"$build/$name-rate.log" 2>&1; then
       tail -n 60 "$build/$name-rate.log" >&2
       echo "$name: finding on a long seed (full log: $build/$name-rate.log)" >&2
       exit 1
     fi
-    # libFuzzer says "Executed FILE in N ms" for each file's runs.
+    # libFuzzer says "Executed FILE in N ms" for each file's runs (awk, not
+    # grep: a file it names no time for is passed over, not the end of the
+    # script).
     for seed in "${long_seeds[@]}"; do
-      ms="$(grep -F "Executed $seed in " "$build/$name-rate.log" | awk '{ print $(NF - 1) }')"
+      ms="$(awk -v line="Executed $seed in " 'index($0, line) == 1 { print $(NF - 1) }' "$build/$name-rate.log")"
       if [ -z "$ms" ] || [ "$ms" -le 0 ]; then continue; fi
       echo "$(basename "$seed") $(wc -c <"$seed") $ms"
     done | awk -v runs="$rate_runs" '

@@ -31,7 +31,7 @@ test_packages=(libgtest-dev valgrind tmux clang libclang-rt-dev clang-format cla
   acl attr libcap2-bin shellcheck)
 run_commands=(cmake make)
 test_commands=(valgrind tmux clang++ clang-format clang-tidy cppcheck x86_64-w64-mingw32-g++-posix wine
-  groff unzip shellcheck)
+  groff zip unzip shellcheck)
 
 if ! have apt-get || ! have dpkg-query; then
   commands=("${run_commands[@]}")
