@@ -44,6 +44,10 @@ static void chownTree(const std::string& path, const User& user) {
   }
 }
 
+bool becomeUser(const User& user) {
+  return ::setgroups(0, nullptr) == 0 && ::setgid(user.gid) == 0 && ::setuid(user.uid) == 0;
+}
+
 void giveTo(const ScratchDir& dir, const User& user) {
   if (runningAsRoot()) chownTree(dir.path(), user);
 }
@@ -110,10 +114,7 @@ class Launch {
         if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) ::_exit(126);
       }
       if (options_.umask >= 0) ::umask(static_cast<mode_t>(options_.umask));
-      if (dropPrivileges_ &&
-          (::setgroups(0, nullptr) != 0 || ::setgid(user_.gid) != 0 || ::setuid(user_.uid) != 0)) {
-        ::_exit(126);
-      }
+      if (dropPrivileges_ && !becomeUser(user_)) ::_exit(126);
       if (!command_.empty()) {
         ::execle("/bin/sh", "sh", "-c", command_.c_str(), static_cast<char*>(nullptr), envp_.data());
       } else {

@@ -28,6 +28,10 @@ bool runningAsRoot();
 // else the user running them.
 User unprivilegedUser();
 
+// In a child process that is to act as `user`: takes on its user and group,
+// with no supplementary groups. False when it could not.
+bool becomeUser(const User& user);
+
 // Makes the folder `dir` and everything in it belong to `user` (only root
 // can; for anyone else it is theirs already).
 void giveTo(const ScratchDir& dir, const User& user);

@@ -5,7 +5,6 @@
 // the files, links, modes and owners are checked. Cases about permissions run
 // the program as an unprivileged user: as root it could write anything.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -348,9 +347,7 @@ std::string permissionsAndAttributes(const std::string& path) {
 void createAs(const User& user, const std::string& path) {
   const pid_t pid = ::fork();
   if (pid == 0) {
-    if (runningAsRoot() &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0))
-      ::_exit(1);
+    if (runningAsRoot() && !becomeUser(user)) ::_exit(1);
     ::umask(022);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     ::_exit(fd < 0 ? 1 : 0);
