@@ -15,12 +15,6 @@
 
 namespace {
 
-unsigned modeOf(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(0, ::stat(path.c_str(), &st)) << path;
-  return st.st_mode & 07777;
-}
-
 TEST(WriteFile, CreatesANewFileWithTheUmasksMode) {
   ScratchDir dir;
   const mode_t before = ::umask(027);

@@ -417,6 +417,8 @@ TEST(SaveNewFiles, NamedTemporaryFilesTakeTheUmasksMode) {
   RunOptions options =
       withFaultLibrary({"QUORVEL_FAULT_CALL=open", "QUORVEL_FAULT_ON=unnamed file", "QUORVEL_FAULT_AT=1",
                         "QUORVEL_FAULT_COUNT=100", "QUORVEL_FAULT_ERRNO=" + std::to_string(EOPNOTSUPP)});
+  const std::string log = dir.path() + ".calls";
+  options.environment.push_back("QUORVEL_FAULT_LOG=" + log);
   options.umask = 027;
   const Step save{"save", kSaving + kSaveQuestion};
   expectTranscript(dir,
@@ -429,10 +431,14 @@ TEST(SaveNewFiles, NamedTemporaryFilesTakeTheUmasksMode) {
                      {"b.txt", kSaved + kPrompt},
                      {"exit", ""}}},
                    options);
+  // Each file of both saves was first asked for as an unnamed file, and
+  // refused.
+  const std::vector<Call> refused = parseCalls(readPath(log));
+  ::unlink(log.c_str());
+  ASSERT_EQ(4u, refused.size());
+  for (const Call& call : refused) EXPECT_EQ("open", call.name) << call.line;
   for (const char* name : {"a.txt", "b.txt"}) {
-    struct stat st {};
-    ASSERT_EQ(0, ::stat(dir.file(name).c_str(), &st)) << name;
-    EXPECT_EQ(0640u, st.st_mode & 07777) << name;
+    EXPECT_EQ(0640u, modeOf(dir.file(name))) << name;
     EXPECT_EQ(sampleTable(), dir.read(name));
   }
   EXPECT_EQ(std::vector<std::string>(), strayFiles(dir));
@@ -455,8 +461,7 @@ TEST(SaveAttributeFaults, AnAttributeTheNewFileCannotTakeMeansInPlace) {
     if (::setxattr(dir.file("in.txt").c_str(), "user.note", "kept", 4, 0) != 0) {
       GTEST_SKIP() << "the scratch folder's file system keeps no user attributes: " << std::strerror(errno);
     }
-    struct stat before {};
-    ASSERT_EQ(0, ::stat(dir.file("in.txt").c_str(), &before));
+    const ino_t before = inodeOf(dir.file("in.txt"));
     const RunResult r = runProgram(dir, kExchangeAndSave,
                                    withFaultLibrary({"QUORVEL_FAULT_CALL=fsetxattr", "QUORVEL_FAULT_AT=1",
                                                      "QUORVEL_FAULT_ERRNO=" + std::to_string(c.error)}));
@@ -464,9 +469,7 @@ TEST(SaveAttributeFaults, AnAttributeTheNewFileCannotTakeMeansInPlace) {
         beforeSaveResult() + (c.inPlace ? kSaved : couldNotWrite("in.txt", std::strerror(c.error))) + kPrompt,
         r.out);
     EXPECT_EQ(c.inPlace ? exchangedData() : sampleData(), dir.read("in.txt"));
-    struct stat after {};
-    ASSERT_EQ(0, ::stat(dir.file("in.txt").c_str(), &after));
-    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before, inodeOf(dir.file("in.txt")));
     char value[16] = {};
     EXPECT_EQ(4, ::getxattr(dir.file("in.txt").c_str(), "user.note", value, sizeof value));
     EXPECT_STREQ("kept", value);
@@ -490,16 +493,13 @@ TEST(SaveAttributeFaults, AnAttributeTheNewFileHasAlreadyIsNotSetAgain) {
   ASSERT_EQ(static_cast<ssize_t>(data.size()), ::write(fd, data.data(), data.size()));
   ::close(fd);
   ASSERT_GT(::getxattr(dir.file("in.txt").c_str(), "system.posix_acl_access", nullptr, 0), 0);
-  struct stat before {};
-  ASSERT_EQ(0, ::stat(dir.file("in.txt").c_str(), &before));
+  const ino_t before = inodeOf(dir.file("in.txt"));
   const RunResult r = runProgram(dir, kExchangeAndSave,
                                  withFaultLibrary({"QUORVEL_FAULT_CALL=fsetxattr", "QUORVEL_FAULT_AT=1",
                                                    "QUORVEL_FAULT_ERRNO=" + std::to_string(EPERM)}));
   EXPECT_EQ(beforeSaveResult() + kSaved + kPrompt, r.out);
   EXPECT_EQ(exchangedData(), dir.read("in.txt"));
-  struct stat after {};
-  ASSERT_EQ(0, ::stat(dir.file("in.txt").c_str(), &after));
-  EXPECT_NE(before.st_ino, after.st_ino) << "rewritten in place, not replaced";
+  EXPECT_NE(before, inodeOf(dir.file("in.txt"))) << "rewritten in place, not replaced";
 }
 
 }  // namespace

@@ -28,8 +28,6 @@ struct stat statOf(const std::string& path) {
   return st;
 }
 
-unsigned modeOf(const std::string& path) { return statOf(path).st_mode & 07777; }
-
 std::string linkTarget(const std::string& path) {
   char target[4096];
   const ssize_t n = ::readlink(path.c_str(), target, sizeof target);

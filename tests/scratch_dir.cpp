@@ -47,6 +47,13 @@ std::string readPath(const std::string& path) {
   return s.str();
 }
 
+unsigned modeOf(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error) throw std::runtime_error("cannot examine " + path + ": " + error.message());
+  return static_cast<unsigned>(status.permissions()) & 07777u;
+}
+
 std::string ScratchDir::readBytes(const std::string& name) const { return readPath(file(name)); }
 
 bool windowsProgram() {

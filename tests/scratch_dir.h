@@ -45,6 +45,11 @@ std::string asText(const std::string& text);
 // The bytes of the file at `path`; "<missing>" when it does not exist.
 std::string readPath(const std::string& path);
 
+// The permission bits of the file at `path`, links followed, with the
+// set-user-ID, set-group-ID and sticky bits. Throws std::runtime_error when
+// it cannot be examined.
+unsigned modeOf(const std::string& path);
+
 // Reads a file of the source tree, such as "tests/golden/sample_table.txt".
 std::string sourceFile(const std::string& relativePath);
 
