@@ -69,7 +69,20 @@ void expectOutput(const Transcript& transcript, const std::string& out) {
                 << "\n  want: " << visible(want, differ);
 }
 
-std::string typedLine(const Step& step) { return step.lineEnd ? step.typed + "\n" : step.typed; }
+// Adds what the step types to `input`: its text, and Enter unless it ends
+// without one.
+void appendTyped(std::string& input, const Step& step) {
+  input += step.typed;
+  if (step.lineEnd) input += '\n';
+}
+
+// The checks of a program that has run its transcript: it ended, with the
+// transcript's status and output.
+void expectEnd(const Transcript& transcript, const RunResult& r) {
+  EXPECT_FALSE(r.timedOut) << "the program did not end";
+  EXPECT_EQ(transcript.status, r.status) << "exit status";
+  expectOutput(transcript, r.out);
+}
 
 }  // namespace
 
@@ -94,10 +107,7 @@ std::string typedInput(const std::vector<Step>& steps) {
   for (const Step& step : steps) size += step.typed.size() + 1;
   std::string input;
   input.reserve(size);
-  for (const Step& step : steps) {
-    input += step.typed;
-    if (step.lineEnd) input += '\n';
-  }
+  for (const Step& step : steps) appendTyped(input, step);
   return input;
 }
 
@@ -106,11 +116,9 @@ RunResult expectTranscript(const ScratchDir& dir, const Transcript& transcript, 
     EXPECT_FALSE(step.before) << "a step that does something first needs expectLiveTranscript";
   }
   RunResult r = runProgram(dir, typedInput(transcript.steps), options);
-  EXPECT_FALSE(r.timedOut) << "the program did not end";
-  EXPECT_EQ(transcript.status, r.status) << "exit status";
   EXPECT_EQ("", visible(r.err)) << "standard error";
   r.out = screenText(r.out);
-  expectOutput(transcript, r.out);
+  expectEnd(transcript, r);
   return r;
 }
 
@@ -133,7 +141,9 @@ RunResult expectLiveTranscript(const ScratchDir& dir, const Transcript& transcri
   waitFor(want);
   for (const Step& step : transcript.steps) {
     if (step.before) step.before();
-    program.type(typedLine(step));
+    std::string typed;
+    appendTyped(typed, step);
+    program.type(typed);
     if (!step.lineEnd) program.endInput();
     want += step.shown;
     waitFor(want);
@@ -143,8 +153,6 @@ RunResult expectLiveTranscript(const ScratchDir& dir, const Transcript& transcri
   r.status = program.wait();
   r.timedOut = r.status == -1;
   r.out = screenText(program.output());
-  EXPECT_FALSE(r.timedOut) << "the program did not end";
-  EXPECT_EQ(transcript.status, r.status) << "exit status";
-  expectOutput(transcript, r.out);
+  expectEnd(transcript, r);
   return r;
 }
