@@ -29,8 +29,12 @@ fi
 seconds="${FUZZ_SECONDS:-$([ $smoke -eq 1 ] && echo 30 || echo 300)}"
 fuzzers=("$@")
 [ ${#fuzzers[@]} -gt 0 ] || fuzzers=(fuzz_text fuzz_data_file fuzz_session)
-sanitize="${FUZZ_SANITIZE:-1}"
-build="$(realpath -m "${FUZZ_BUILD:-$([ "$sanitize" = 0 ] && echo build-fuzz-unsanitized || echo build-fuzz)}")"
+if [ "${FUZZ_SANITIZE:-1}" = 0 ]; then
+  sanitize=OFF default_build=build-fuzz-unsanitized
+else
+  sanitize=ON default_build=build-fuzz
+fi
+build="$(realpath -m "${FUZZ_BUILD:-$default_build}")"
 rate_runs="${RATE_RUNS:-500}"
 
 # clang and its fuzzing runtime, whatever its version.
@@ -41,7 +45,7 @@ if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { r
   exit 1
 fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -DQUORVEL_FUZZ=ON -DQUORVEL_TESTS=OFF \
-  -DQUORVEL_FUZZ_SANITIZE="$([ "$sanitize" = 0 ] && echo OFF || echo ON)" >/dev/null
+  -DQUORVEL_FUZZ_SANITIZE="$sanitize" >/dev/null
 targets=("${fuzzers[@]}")
 for name in "${fuzzers[@]}"; do [ "$name" = fuzz_session ] && targets+=(fuzz_session_process); done
 cmake --build "$build" -j "${JOBS:-2}" --target "${targets[@]}"

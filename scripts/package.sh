@@ -79,7 +79,8 @@ cmake --build "$windows" -j "$jobs" --target quorvel
 # names the builder's user and group in each member. One folder; its files
 # in name order, each with the last commit's time, and nothing but their
 # names, modes and times (-X).
-version="$(sed -n 's/^project(quorvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$windows/CMakeCache.txt")"
+[ -n "$version" ] || { echo "package: no project version in $windows/CMakeCache.txt" >&2; exit 1; }
 top="quorvel-$version-windows-x86_64"
 zip="$windows/$top.zip"
 rm -rf "$windows/zip" "$zip"
@@ -185,8 +186,9 @@ echo "quorvel.exe showed the sample ranking, with CR LF line ends"
 echo "== made again elsewhere: the same bytes"
 again="$scratch/again"
 mkdir -p "$again/src"
+# (A file removed but not yet committed is passed over, with tar's warning.)
 git ls-files -z --cached --others --exclude-standard |
-  tar --null -T - --ignore-failed-read -cf - 2>/dev/null |
+  tar --null -T - --ignore-failed-read -cf - |
   (umask 077 && tar -x --no-same-owner --no-same-permissions -C "$again/src" -f -)
 as_other=()
 if [ "$(id -u)" -eq 0 ]; then
