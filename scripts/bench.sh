@@ -36,6 +36,10 @@ PAIRS = {
 with open(sys.argv[1]) as f:
     runs = json.load(f)["benchmarks"]
 
+# A benchmark that checks its own result (the ordering, a save) reports an
+# error instead of a time: that is a fault, not a slow run.
+errors = sorted({(run["run_name"], run.get("error_message", "")) for run in runs if run.get("error_occurred")})
+
 medians = {}
 for run in runs:
     if run.get("aggregate_name", "median") != "median" or run.get("error_occurred"):
@@ -62,4 +66,7 @@ for (case, subject), run in sorted(medians.items()):
     print(f"{case + ' ' + subject + '/' + reference:<48} {ratio:7.2f}  {goal:5.1f}  {verdict}")
 if missed:
     print(f"{missed} ratio(s) above the goal")
+for name, message in errors:
+    print(f"{name}: error: {message}")
+sys.exit(1 if errors else 0)
 EOF
