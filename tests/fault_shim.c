@@ -20,6 +20,10 @@
  *                           fsetxattr); unset: every call
  *   QUORVEL_FAULT_ON=TEXT   only calls whose subject holds TEXT are counted
  *   QUORVEL_FAULT_ERRNO=E   the error it fails with (default EIO)
+ *   QUORVEL_FAULT_WRITE_AT_MOST=N  instead, a write so chosen does not fail
+ *                           but writes at most N bytes and says how many,
+ *                           as a write may; N = 0: it writes nothing and
+ *                           says 0, which no disk explains
  *   QUORVEL_FAULT_KILL=1    instead, the program is killed right before it
  *   QUORVEL_FAULT_STOP=1    instead, the program stops (SIGSTOP) right before
  *                           it, for whoever started it to look at the disk
@@ -119,7 +123,13 @@ ssize_t write(int fd, const void* buf, size_t n) {
   static ssize_t (*real)(int, const void*, size_t);
   if (real == NULL) real = (ssize_t(*)(int, const void*, size_t))next("write");
   if (fd == 1 && !armed && memmem(buf, n, "Saving...", 9) != NULL) armed = 1;
-  if (failsOnFd("write", fd)) return -1;
+  const int before = errno;
+  if (failsOnFd("write", fd)) {
+    const long most = envNumber("QUORVEL_FAULT_WRITE_AT_MOST", -1);
+    if (most < 0) return -1;
+    errno = before; /* a write that returns a count sets no error */
+    return most == 0 ? 0 : real(fd, buf, n < (size_t)most ? n : (size_t)most);
+  }
   return real(fd, buf, n);
 }
 

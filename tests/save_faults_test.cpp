@@ -405,6 +405,64 @@ INSTANTIATE_TEST_SUITE_P(Files, SaveFaults, testing::ValuesIn(kFixtures),
                          });
 
 // ---------------------------------------------------------------------------
+// Writes that make less progress than asked
+
+// A write may write less than it was given: the rest is written by the next
+// one. A write that writes nothing and gives no error is what no disk
+// explains short of being full: the save reports it as a full device, and
+// the file is as a failed write leaves it. On the path that replaces the file
+// and on the one that rewrites it in place.
+TEST(SaveShortWrites, AreWrittenOnOrReportedAsAFullDevice) {
+  if (windowsProgram()) GTEST_SKIP() << "the faults come from a library preloaded into a Linux program";
+  const std::string full = std::strerror(ENOSPC);
+  const struct {
+    const char* what;
+    std::vector<std::string> settings;  // which writes, counting only writes, and how far they get
+    bool tableFailed;
+    bool dataFailed;
+  } cases[] = {
+      {"each write writes 7 bytes at most",
+       {"QUORVEL_FAULT_AT=1", "QUORVEL_FAULT_COUNT=1000000", "QUORVEL_FAULT_WRITE_AT_MOST=7"},
+       false,
+       false},
+      {"the table file's write writes nothing",
+       {"QUORVEL_FAULT_AT=1", "QUORVEL_FAULT_WRITE_AT_MOST=0"},
+       true,
+       false},
+      {"in.txt's write writes nothing", {"QUORVEL_FAULT_AT=2", "QUORVEL_FAULT_WRITE_AT_MOST=0"}, false, true},
+  };
+  for (const Fixture& fixture : kFixtures) {
+    if (std::strcmp(fixture.name, "BothFilesReplaced") != 0 &&
+        std::strcmp(fixture.name, "DataFileWithTwoLinks") != 0) {
+      continue;
+    }
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(fixture.name) + ": " + c.what);
+      std::vector<std::string> settings = c.settings;
+      settings.emplace_back("QUORVEL_FAULT_CALL=write");
+      ScratchDir dir;
+      const SaveRun run = runSave(fixture, dir, settings);
+      const RunResult& r = run.result;
+      EXPECT_EQ(0, r.status);
+      EXPECT_EQ("", r.err);
+      EXPECT_EQ(beforeSaveResult() + (c.tableFailed ? couldNotWrite(kTableFile, full) : "") +
+                    (c.dataFailed ? couldNotWrite("in.txt", full) : "") +
+                    (c.tableFailed || c.dataFailed ? "" : kSaved) + kPrompt,
+                r.out);
+      expectFile(dir, kTableFile, c.tableFailed, kOldTable, exchangedTable(), fixture.tableInPlace);
+      expectFile(dir, "in.txt", c.dataFailed, sampleData(), exchangedData(), fixture.dataInPlace);
+      EXPECT_EQ(std::vector<std::string>(), strayFiles(dir));
+      // Each file's contents went in one write, or a write of 7 bytes at most
+      // each: a write that wrote nothing is not tried again.
+      EXPECT_EQ(c.tableFailed || c.dataFailed
+                    ? 2u
+                    : (exchangedTable().size() + 6) / 7 + (exchangedData().size() + 6) / 7,
+                run.calls.size());
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Fallbacks, each from its start
 
 // Where unnamed files are refused, each new file is first made with a
