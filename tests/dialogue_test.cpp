@@ -549,6 +549,9 @@ TEST(Completion, OffersExactlyTheCommandsOfEachPrompt) {
       offered.insert(*word);
     }
     EXPECT_EQ(p.commands, offered);
+    // Tab on an empty line lists every command of the prompt.
+    const std::vector<std::string> all = complete(words, "").matches;
+    EXPECT_EQ(p.commands, std::set<std::string>(all.begin(), all.end()));
     for (const std::string& command : p.commands) EXPECT_EQ(command, complete(words, command).line);
   }
 }
