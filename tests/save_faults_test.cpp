@@ -17,10 +17,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstring>
 #include <functional>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -276,6 +278,13 @@ std::vector<std::string> strayFiles(const ScratchDir& dir) {
   return stray;
 }
 
+// Whether `name` has the form of a save's temporary name: ".quorvel-" and six
+// letters or digits.
+bool isTemporaryName(const std::string& name) {
+  return name.size() == 15 && name.rfind(".quorvel-", 0) == 0 &&
+         std::all_of(name.begin() + 9, name.end(), [](unsigned char ch) { return std::isalnum(ch) != 0; });
+}
+
 // Whether `bytes` is what a file rewritten in place from `before` towards
 // `after` may hold once the rewrite stopped: `before`, or the start of
 // `after` over the rest of `before`, or `after`.
@@ -500,6 +509,48 @@ TEST(SaveNewFiles, NamedTemporaryFilesTakeTheUmasksMode) {
     EXPECT_EQ(sampleTable(), dir.read(name));
   }
   EXPECT_EQ(std::vector<std::string>(), strayFiles(dir));
+}
+
+// A new file is given a temporary name of its own once it is complete. A name
+// that another file has taken by then is tried again under another, up to 100
+// times; then the save of that file fails with the reason, and the old file
+// stays. Each name is ".quorvel-" and six letters or digits, drawn afresh.
+TEST(SaveNewFiles, ATakenTemporaryNameIsTriedAgainUnderAnother) {
+  if (windowsProgram()) GTEST_SKIP() << "the faults come from a library preloaded into a Linux program";
+  const Fixture* bothReplaced = nullptr;
+  for (const Fixture& f : kFixtures) {
+    if (std::strcmp(f.name, "BothFilesReplaced") == 0) bothReplaced = &f;
+  }
+  ASSERT_NE(nullptr, bothReplaced);
+  const std::string taken = std::strerror(EEXIST);
+  const struct {
+    int takenNames;          // how many names, from the first, are found taken
+    std::size_t namesTried;  // by both files
+    bool failed;             // both files' saves fail
+  } cases[] = {{3, 5, false}, {1000, 200, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.takenNames) + " names taken");
+    ScratchDir dir;
+    const SaveRun run = runSave(*bothReplaced, dir,
+                                {"QUORVEL_FAULT_CALL=linkat", "QUORVEL_FAULT_AT=1",
+                                 "QUORVEL_FAULT_COUNT=" + std::to_string(c.takenNames),
+                                 "QUORVEL_FAULT_ERRNO=" + std::to_string(EEXIST)});
+    EXPECT_EQ(beforeSaveResult() +
+                  (c.failed ? couldNotWrite(kTableFile, taken) + couldNotWrite("in.txt", taken) : kSaved) +
+                  kPrompt,
+              run.result.out);
+    expectFile(dir, kTableFile, c.failed, kOldTable, exchangedTable(), false);
+    expectFile(dir, "in.txt", c.failed, sampleData(), exchangedData(), false);
+    EXPECT_EQ(std::vector<std::string>(), strayFiles(dir));
+    ASSERT_EQ(c.namesTried, run.calls.size());
+    std::set<std::string> names;
+    for (const Call& call : run.calls) {
+      const std::string name = call.subject.substr(call.subject.rfind('/') + 1);
+      EXPECT_TRUE(isTemporaryName(name)) << call.line;
+      names.insert(name);
+    }
+    EXPECT_EQ(c.namesTried, names.size()) << "a name was tried twice";
+  }
 }
 
 // An extended attribute that the new file cannot be given: refused as not
