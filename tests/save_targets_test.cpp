@@ -395,6 +395,14 @@ TEST(SaveAttributes, AccessListsAndAttributesAreKept) {
        [&](const ScratchDir& d) { runCommand(defaultList + quoted(d.path())); }, false},
       {"a new table file in a folder with a default list", "new.txt", "new.txt",
        [&](const ScratchDir& d) { runCommand(defaultList + quoted(d.path())); }, true},
+      // The new file gets the folder's default list, and its list is then
+      // replaced by the old file's own.
+      {"in.txt with a list of its own, in a folder with another default one", "", "in.txt",
+       [&](const ScratchDir& d) {
+         runCommand(defaultList + quoted(d.path()));
+         runCommand("setfacl -m u:daemon:r " + quoted(d.file("in.txt")));
+       },
+       false},
   };
   const User user = unprivilegedUser();
   for (const auto& c : cases) {
