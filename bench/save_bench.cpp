@@ -47,13 +47,15 @@ class SaveFolder {
 void saveSample(benchmark::State& state) {
   std::ifstream in(QUORVEL_SOURCE_DIR "/data/in.txt");
   if (readRoster(in) != 0) throw std::runtime_error("the sample ranking did not load");
-  std::ostringstream table;
-  output(table, 0, kRosterSize);
-  std::ostringstream data;
-  writeRoster(data);
+  std::ostringstream tableOut;
+  output(tableOut, 0, kRosterSize);
+  std::ostringstream dataOut;
+  writeRoster(dataOut);
+  const std::string table = tableOut.str();
+  const std::string data = dataOut.str();
   const SaveFolder folder;
   const auto saveBoth = [&] {
-    return !writeFile(folder.table(), table.str()).failed() && !writeFile(folder.data(), data.str()).failed();
+    return !writeFile(folder.table(), table).failed() && !writeFile(folder.data(), data).failed();
   };
   // The first save creates both files; every save timed replaces them.
   if (!saveBoth()) state.SkipWithError("the first save failed");
