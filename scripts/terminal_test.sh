@@ -57,15 +57,17 @@ screen_text() {
     awk '/^$/ { blank++; next } { for (; blank > 0; blank--) print ""; print }'
 }
 
-# Sets cursor_abs (the cursor's line counted from the first line ever shown)
-# and before_cursor (the text of the cursor's line up to the cursor, trailing
-# blanks kept), from one snapshot of the pane.
+# Sets cursor_abs (the cursor's line counted from the first line ever shown),
+# before_cursor (the text of the cursor's line up to the cursor, trailing
+# blanks kept) and cursor_line (the whole of that line, without trailing
+# blanks), from one snapshot of the pane.
 read_cursor() {
   local snapshot position cx cy hs line
   snapshot="$(tm display-message -p '#{cursor_x} #{cursor_y} #{history_size}' \; capture-pane -p -N)"
   position="${snapshot%%$'\n'*}"
   read -r cx cy hs <<<"$position"
   line="$(sed -n "$((cy + 2))p" <<<"$snapshot")"
+  cursor_line="${line%"${line##*[![:blank:]]}"}"
   printf -v line '%-*s' "$cx" "$line"
   before_cursor="${line:0:cx}"
   cursor_abs=$((hs + cy))
@@ -111,6 +113,18 @@ wait_cursor_line() {
     read_cursor
     [[ "$before_cursor" =~ $pattern ]] && return 0
     ((SECONDS < deadline)) || fail "timed out after ${timeout} s waiting for $what; the cursor line holds '$before_cursor'"
+    sleep 0.05
+  done
+}
+
+# Waits until the whole of the cursor's line, after the cursor too, matches
+# the extended regular expression `pattern`.
+wait_whole_cursor_line() {
+  local pattern="$1" what="${2:-$1}" deadline=$((SECONDS + timeout))
+  while true; do
+    read_cursor
+    [[ "$cursor_line" =~ $pattern ]] && return 0
+    ((SECONDS < deadline)) || fail "timed out after ${timeout} s waiting for $what; the cursor line holds '$cursor_line'"
     sleep 0.05
   done
 }
@@ -325,7 +339,8 @@ if [ "${TERMINAL_TEST_LINE_EDITING:-1}" = 1 ]; then
   send_keys -l "aboutx"
   send_keys Left
   send_keys C-d
-  wait_cursor_line 'Command>about$' "Ctrl-D to delete the 'x' under the cursor"
+  wait_whole_cursor_line '^Command>about$' "Ctrl-D to delete the 'x' under the cursor"
+  expect_same "Ctrl-D inside a line: the cursor stays where it was" "Command>about" "$before_cursor"
   send_keys End
   send_keys C-d
   press_enter
