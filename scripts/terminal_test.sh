@@ -67,6 +67,7 @@ read_cursor() {
   position="${snapshot%%$'\n'*}"
   read -r cx cy hs <<<"$position"
   line="$(sed -n "$((cy + 2))p" <<<"$snapshot")"
+  # shellcheck disable=SC2034  # read by name, in wait_on_cursor_line
   cursor_line="${line%"${line##*[![:blank:]]}"}"
   printf -v line '%-*s' "$cx" "$line"
   before_cursor="${line:0:cx}"
@@ -105,29 +106,26 @@ type_line() {
   press_enter
 }
 
-# Waits until the text before the cursor matches the extended regular
-# expression `pattern` (anchor it with $ to mean "right before the cursor").
-wait_cursor_line() {
-  local pattern="$1" what="${2:-$1}" deadline=$((SECONDS + timeout))
+# Waits until the cursor's line, as read_cursor sets `part` of it
+# (before_cursor or cursor_line), matches the extended regular expression
+# `pattern`.
+wait_on_cursor_line() {
+  local part="$1" pattern="$2" what="${3:-$2}" deadline=$((SECONDS + timeout))
   while true; do
     read_cursor
-    [[ "$before_cursor" =~ $pattern ]] && return 0
-    ((SECONDS < deadline)) || fail "timed out after ${timeout} s waiting for $what; the cursor line holds '$before_cursor'"
+    [[ "${!part}" =~ $pattern ]] && return 0
+    ((SECONDS < deadline)) || fail "timed out after ${timeout} s waiting for $what; the cursor line holds '${!part}'"
     sleep 0.05
   done
 }
 
+# Waits until the text before the cursor matches `pattern` (anchor it with $
+# to mean "right before the cursor").
+wait_cursor_line() { wait_on_cursor_line before_cursor "$@"; }
+
 # Waits until the whole of the cursor's line, after the cursor too, matches
-# the extended regular expression `pattern`.
-wait_whole_cursor_line() {
-  local pattern="$1" what="${2:-$1}" deadline=$((SECONDS + timeout))
-  while true; do
-    read_cursor
-    [[ "$cursor_line" =~ $pattern ]] && return 0
-    ((SECONDS < deadline)) || fail "timed out after ${timeout} s waiting for $what; the cursor line holds '$cursor_line'"
-    sleep 0.05
-  done
-}
+# `pattern`.
+wait_whole_cursor_line() { wait_on_cursor_line cursor_line "$@"; }
 
 # Waits until a whole line of the screen matches the extended regular
 # expression `pattern`: output that leaves the cursor line as it was, such
