@@ -21,9 +21,11 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -229,6 +231,14 @@ const Fixture kFixtures[] = {
     {"FolderMayNotBeWritten", false, true, true, true, true,
      [](const ScratchDir& d) { ASSERT_EQ(0, ::chmod(d.path().c_str(), 0555)); }},
 };
+
+// The fixture called `name`.
+const Fixture& fixtureNamed(const char* name) {
+  const auto* found = std::find_if(std::begin(kFixtures), std::end(kFixtures),
+                                   [name](const Fixture& f) { return std::strcmp(f.name, name) == 0; });
+  if (found == std::end(kFixtures)) throw std::invalid_argument(std::string("no fixture ") + name);
+  return *found;
+}
 
 // How the test's name and failure messages show a case (the bytes of the
 // object would include its padding, which valgrind rightly calls undefined).
@@ -440,11 +450,8 @@ TEST(SaveShortWrites, AreWrittenOnOrReportedAsAFullDevice) {
        false},
       {"in.txt's write writes nothing", {"QUORVEL_FAULT_AT=2", "QUORVEL_FAULT_WRITE_AT_MOST=0"}, false, true},
   };
-  for (const Fixture& fixture : kFixtures) {
-    if (std::strcmp(fixture.name, "BothFilesReplaced") != 0 &&
-        std::strcmp(fixture.name, "DataFileWithTwoLinks") != 0) {
-      continue;
-    }
+  for (const char* name : {"BothFilesReplaced", "DataFileWithTwoLinks"}) {
+    const Fixture& fixture = fixtureNamed(name);
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(fixture.name) + ": " + c.what);
       std::vector<std::string> settings = c.settings;
@@ -517,11 +524,6 @@ TEST(SaveNewFiles, NamedTemporaryFilesTakeTheUmasksMode) {
 // stays. Each name is ".quorvel-" and six letters or digits, drawn afresh.
 TEST(SaveNewFiles, ATakenTemporaryNameIsTriedAgainUnderAnother) {
   if (windowsProgram()) GTEST_SKIP() << "the faults come from a library preloaded into a Linux program";
-  const Fixture* bothReplaced = nullptr;
-  for (const Fixture& f : kFixtures) {
-    if (std::strcmp(f.name, "BothFilesReplaced") == 0) bothReplaced = &f;
-  }
-  ASSERT_NE(nullptr, bothReplaced);
   const std::string taken = std::strerror(EEXIST);
   const struct {
     int takenNames;          // how many names, from the first, are found taken
@@ -531,7 +533,7 @@ TEST(SaveNewFiles, ATakenTemporaryNameIsTriedAgainUnderAnother) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.takenNames) + " names taken");
     ScratchDir dir;
-    const SaveRun run = runSave(*bothReplaced, dir,
+    const SaveRun run = runSave(fixtureNamed("BothFilesReplaced"), dir,
                                 {"QUORVEL_FAULT_CALL=linkat", "QUORVEL_FAULT_AT=1",
                                  "QUORVEL_FAULT_COUNT=" + std::to_string(c.takenNames),
                                  "QUORVEL_FAULT_ERRNO=" + std::to_string(EEXIST)});
