@@ -553,7 +553,18 @@ TEST(Completion, OffersExactlyTheCommandsOfEachPrompt) {
     const std::vector<std::string> all = complete(words, "").matches;
     EXPECT_EQ(p.commands, std::set<std::string>(all.begin(), all.end()));
     for (const std::string& command : p.commands) EXPECT_EQ(command, complete(words, command).line);
+    // One letter short of a command that no other begins with: the letter is
+    // added (sav becomes save).
+    int oneShort = 0;
+    for (const std::string& command : p.commands) {
+      const std::string prefix = command.substr(0, command.size() - 1);
+      if (complete(words, prefix).matches.size() != 1) continue;
+      EXPECT_EQ(command, complete(words, prefix).line) << prefix;
+      ++oneShort;
+    }
+    EXPECT_GT(oneShort, 0);
   }
+  EXPECT_EQ("save", complete(commandWords(kPrompt), "sav").line);
 }
 
 TEST_F(Dialogue, CompletionWordsAreCommands) {
