@@ -3,7 +3,13 @@
 // table must keep counts within 0 to 3 and unused scores at 0, every row must
 // be exactly the row that printf's field widths give (names shown up to their
 // first zero byte), and a file that read in full must come back the same,
-// byte for byte in its names, after writeRoster and readRoster.
+// byte for byte in its names, after writeRoster and readRoster. In a UTF-8
+// locale the width of the input's bytes, and of each name, must lie between
+// 0 and twice their number (the input is measured in the fuzzer's own buffer,
+// as long as the input, so that a read past its end is found), and the table
+// must differ from the C locale's only in its blanks.
+#include <algorithm>
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "display_width.h"
 #include "roster.h"
 
 namespace {
@@ -54,7 +61,8 @@ std::string padded(const char* s, int width) {
   return std::string(n < width ? width - n : 0, ' ') + s;
 }
 
-void checkTable(bool positions) {
+// Checks the table against printf's field widths, and returns it.
+std::string checkTable(bool positions) {
   sortMode = positions;
   std::ostringstream out;
   output(out, 0, kRosterSize);
@@ -75,6 +83,36 @@ void checkTable(bool positions) {
     want += '\n';
   }
   if (out.str() != want) fail("the table is not as its field widths give");
+  return want;
+}
+
+std::string withoutBlanks(std::string s) {
+  s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+  return s;
+}
+
+void checkWidth(const char* bytes, std::size_t size, int record = -1) {
+  const long long width = displayWidth(bytes, static_cast<int>(size));
+  if (width < 0 || width > 2 * static_cast<long long>(size))
+    fail("a width outside 0 to twice the bytes", record);
+}
+
+// The same bytes in a UTF-8 locale, where a name's characters may take two
+// columns, one, or none.
+void checkUtf8(const std::uint8_t* data, std::size_t size, const std::string& byteTable) {
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) fail("no C.UTF-8 locale");
+  checkWidth(reinterpret_cast<const char*>(data), size);
+  for (int x = 0; x < kRosterSize; ++x) {
+    checkWidth(prez[x].fname.c_str(), static_cast<std::size_t>(prez[x].fname.length()), x);
+    checkWidth(prez[x].lname.c_str(), static_cast<std::size_t>(prez[x].lname.length()), x);
+  }
+  manip1 = max(1);
+  manip2 = max(2);
+  std::ostringstream out;
+  output(out, 0, kRosterSize);
+  std::setlocale(LC_CTYPE, "C");
+  if (withoutBlanks(out.str()) != withoutBlanks(byteTable))
+    fail("the UTF-8 table differs in more than blanks");
 }
 
 }  // namespace
@@ -94,8 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (p.lname.length() > longestLast) longestLast = p.lname.length();
   }
   if (manip1 != longestFirst + 2 || manip2 != longestLast + 2) fail("column widths");
-  checkTable(false);
+  const std::string byteTable = checkTable(false);
   checkTable(true);
+  checkUtf8(data, size, byteTable);
 
   if (firstDamaged != 0) return 0;
   // Read in full: the file must read back exactly, zero bytes in names too.

@@ -61,13 +61,13 @@ echo "${#scripts[@]} scripts checked"
 # The program's layers include one way only, downwards:
 #   main -> shell -> ordering, save -> roster -> console -> text
 # and the platform's pieces beside them (writing files, the terminal, the
-# program's end), which any layer may include and which include none.
+# columns a character takes, the program's end), which any layer may include and which include none.
 echo "== layers"
 layer_of() {
   case "$1" in
     text) echo 1 ;; console) echo 2 ;; roster) echo 3 ;; ordering | save) echo 4 ;;
     shell) echo 5 ;; main) echo 6 ;;
-    file_io | line_editor | program_exit) echo beside ;;
+    display_width | file_io | line_editor | program_exit) echo beside ;;
     *) echo unknown ;;
   esac
 }

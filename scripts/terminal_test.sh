@@ -22,6 +22,9 @@
 #   press_enter; wait_for "Command>"
 #   send_keys Up; wait_cursor_line 'Command>about$'; send_keys C-u
 set -euo pipefail
+# A UTF-8 locale, as on every current desktop: the terminal, the program and
+# this script (which measures the screen in characters) take it alike.
+export LC_ALL=C.UTF-8
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 program="$(realpath "${1:-$root/build/quorvel}")"
@@ -45,7 +48,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-tm() { tmux -S "$socket" "$@"; }
+tm() { tmux -u -S "$socket" "$@"; }
 
 # ---------------------------------------------------------------------------
 # Reading the screen
@@ -345,7 +348,32 @@ if [ "${TERMINAL_TEST_LINE_EDITING:-1}" = 1 ]; then
   wait_for "Command>"
   expect_same "Ctrl-D inside a line: a character deleted, the input not ended" 3 \
     "$(screen_text | grep -c '^Quorvel v\. 1\.0$')"
+
+  # Characters outside ASCII are edited whole: Backspace takes the last
+  # character, and after the cursor is moved back over four, the two bytes
+  # of the ü.
+  send_keys -l "Müllerx"
+  send_keys BSpace
+  wait_whole_cursor_line '^Command>Müller$' "Backspace to delete the x after 'Müller'"
+  send_keys Left Left Left Left
+  send_keys BSpace
+  wait_whole_cursor_line '^Command>Mller$' "Backspace to delete the ü of 'Müller'"
+  expect_same "Backspace on a character of two bytes: the cursor after the M" "Command>M" "$before_cursor"
+  send_keys C-u
 fi
+
+# A file name typed with characters outside ASCII names exactly that file.
+type_line "save"
+wait_for "Save to default file (y/n)? "
+type_line "n"
+wait_for "Input file name: "
+type_line "Präsidenten 李.txt"
+wait_for "Command>"
+expect_same "save to a name with ä and 李: the dialogue" \
+  $'Saving...\nSave to default file (y/n)? n\nInput file name: Präsidenten 李.txt\nSave complete.\nCommand>' \
+  "$(block_after "Command>save" 2 5)"
+expect_same "save to a name with ä and 李: the file has exactly that name" \
+  $'Präsidenten 李.txt\nin.txt\nranks.txt' "$(find "$work" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort)"
 
 send_keys C-d
 wait_exit

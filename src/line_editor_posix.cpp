@@ -103,7 +103,9 @@ class Editor {
     int count = 0;
     const char* typed = el_gets(el_, &count);
     if (typed == nullptr || count <= 0) return false;
-    line.assign(typed, static_cast<std::size_t>(count));
+    // The line's bytes in the locale's encoding. The count is not their
+    // number in every libedit: some count the characters.
+    line.assign(typed);
     if (line.back() != '\n') line += '\n';
     if (reading_.words != nullptr && line != "\n") {
       HistEvent event;

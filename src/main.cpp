@@ -2,6 +2,7 @@
 // in the current folder, through a small command shell on the console.
 #include <iostream>
 
+#include "display_width.h"
 #include "line_editor.h"
 #include "shell.h"
 
@@ -9,6 +10,9 @@ int main() {
   // Buffered standard streams: long input lines are read in blocks. Reads
   // still flush the prompt first, since std::cin stays tied to std::cout.
   std::ios::sync_with_stdio(false);
+  // The user's character encoding, for the line editor and the table's
+  // columns; nothing else of the locale.
+  useLocaleEncoding();
   installLineEditing(commandWords);
   runSession();
 }

@@ -1,11 +1,13 @@
 #include "roster.h"
 
+#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <optional>
 
 #include "console.h"
+#include "display_width.h"
 #include "file_io.h"
 #include "program_exit.h"
 
@@ -30,13 +32,17 @@ void resetRoster() {
   dataFileStamp.reset();
 }
 
+// The columns a name takes: every byte it holds, zero bytes included, as the
+// table is sized.
+static int columnsOf(const Text& name) { return displayWidth(name.c_str(), name.length()); }
+
 int max(int type) {
-  auto nameLength = [type](const President& p) { return (type == 1 ? p.fname : p.lname).length(); };
-  int longest = nameLength(prez[0]);
+  auto nameWidth = [type](const President& p) { return columnsOf(type == 1 ? p.fname : p.lname); };
+  int widest = nameWidth(prez[0]);
   for (const President& p : prez) {
-    if (nameLength(p) > longest) longest = nameLength(p);
+    if (nameWidth(p) > widest) widest = nameWidth(p);
   }
-  return longest + 2;
+  return widest + 2;
 }
 
 // ---------------------------------------------------------------------------
@@ -114,6 +120,14 @@ void load() {
 // ---------------------------------------------------------------------------
 // The ranking table
 
+// The field width that pads `name` to `columns` columns on the screen: the
+// stream pads by bytes, and a character of several bytes takes fewer columns
+// (a wide one two). `<<` writes the name up to its first zero byte.
+static int fieldFor(const Text& name, int columns) {
+  const int shown = static_cast<int>(std::strlen(name.c_str()));
+  return columns + shown - displayWidth(name.c_str(), shown);
+}
+
 void output(std::ostream& out, int start, int stop) {
   // A stream that has failed (a closed or broken standard output) takes
   // nothing: the 42 rows are not formatted for it. A table shown after each
@@ -122,7 +136,7 @@ void output(std::ostream& out, int start, int stop) {
   for (int x = start; x < stop; ++x) {
     const President& p = prez[x];
     if (sortMode) out << std::setw(4) << x + 1;
-    out << std::setw(manip1) << p.lname << std::setw(manip2) << p.fname;
+    out << std::setw(fieldFor(p.lname, manip1)) << p.lname << std::setw(fieldFor(p.fname, manip2)) << p.fname;
     for (int s = 0; s < p.num; ++s) out << std::setw(3) << p.score[s];
     out << std::endl;
   }

@@ -38,8 +38,8 @@ inline void swap(President& a, President& b) noexcept {
 extern President prez[kRosterSize];  // index i is ranking position i + 1
 extern bool isSaved;                 // saved, and not reloaded or auto-ordered since
 extern bool sortMode;                // in the ordering sub-shell: rows show their position
-extern int manip1;                   // width of the last-name column: longest first name + 2
-extern int manip2;                   // width of the first-name column: longest last name + 2
+extern int manip1;                   // width of the last-name column: widest first name + 2
+extern int manip2;                   // width of the first-name column: widest last name + 2
 
 extern const char kDataFile[];  // "in.txt", in the current folder
 
@@ -48,8 +48,8 @@ extern const char kDataFile[];  // "in.txt", in the current folder
 // noted of "in.txt".
 void resetRoster();
 
-// The length of the longest first name (type 1) or last name (any other type)
-// over the whole table, plus 2.
+// The display width (display_width.h) of the widest first name (type 1) or
+// last name (any other type) over the whole table, plus 2.
 int max(int type);
 
 // Reads the 42 records of a data file from `in` into prez. Once a read fails,
@@ -81,7 +81,8 @@ bool dataFileChangedElsewhere();
 
 // Writes the ranking table rows for the positions start to stop - 1: each
 // row is the position (only in sortMode), the last name, the first name and
-// the scores in use, right-aligned in widths 4, manip1, manip2 and 3.
+// the scores in use, right-aligned in widths 4, manip1, manip2 and 3; the
+// names by the columns they take on the screen (display_width.h).
 void output(std::ostream& out, int start, int stop);
 
 #endif  // QUORVEL_ROSTER_H_

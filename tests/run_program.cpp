@@ -75,14 +75,21 @@ class Launch {
  public:
   explicit Launch(const RunOptions& options) : options_(options) {
     if (!wrapper().empty()) command_ = wrapper() + " " + program();
-    // The options' settings replace the test's own of the same names.
+    // The options' settings replace the test's own of the same names. The
+    // locale is the options' alone: the C locale unless they set one, so that
+    // what a name's characters are does not depend on who runs the tests.
     auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
+    auto isLocale = [](const std::string& name) { return name.rfind("LC_", 0) == 0 || name == "LANG="; };
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string name = nameOf(*e);
-      if (std::none_of(options.environment.begin(), options.environment.end(),
-                       [&](const std::string& set) { return nameOf(set) == name; })) {
+      if (!isLocale(name) && std::none_of(options.environment.begin(), options.environment.end(),
+                                          [&](const std::string& set) { return nameOf(set) == name; })) {
         env_.emplace_back(*e);
       }
+    }
+    if (std::none_of(options.environment.begin(), options.environment.end(),
+                     [&](const std::string& set) { return isLocale(nameOf(set)); })) {
+      env_.emplace_back("LC_ALL=C");
     }
     env_.insert(env_.end(), options.environment.begin(), options.environment.end());
     envp_.reserve(env_.size() + 1);

@@ -46,10 +46,13 @@ struct RunResult {
 struct RunOptions {
   std::int64_t fileSizeLimit = -1;  // RLIMIT_FSIZE for the child, -1 for none
   int timeoutSeconds = 60;
-  bool unprivileged = false;             // run as unprivilegedUser()
-  int umask = 022;                       // the child's file mode creation mask
-  std::vector<std::string> environment;  // "NAME=value" set in the child's environment
-  std::string folder;                    // where it runs, inside the scratch folder ("": the folder itself)
+  bool unprivileged = false;  // run as unprivilegedUser()
+  int umask = 022;            // the child's file mode creation mask
+  // "NAME=value" set in the child's environment. The locale variables (LANG,
+  // LC_*) are never the test's own: only these, or LC_ALL=C where these set
+  // none.
+  std::vector<std::string> environment;
+  std::string folder;  // where it runs, inside the scratch folder ("": the folder itself)
 };
 
 #ifdef QUORVEL_FAULT_SHIM

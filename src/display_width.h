@@ -1,0 +1,31 @@
+// How many columns a name takes on the screen: what the ranking table aligns
+// its names by. The character encoding is the user's: on POSIX systems the
+// locale's (LC_CTYPE), on Windows the code page the table is written in. The
+// bytes are only measured, never changed.
+//
+// The width of a character is what the system says it is: a combining mark
+// takes no column, an East Asian wide character two, others one. A byte that
+// is no part of a valid character takes one column (a terminal shows it as
+// one replacement mark), and so does each byte of a character the system
+// gives no width (a control character). Where a byte is a character (the C
+// and POSIX locales, a single-byte code page) the width is the length in
+// bytes, and so it is everywhere for a name of ASCII bytes.
+#ifndef QUORVEL_DISPLAY_WIDTH_H_
+#define QUORVEL_DISPLAY_WIDTH_H_
+
+// Takes the character encoding from the environment, as POSIX programs do:
+// LC_ALL, else LC_CTYPE, else LANG. Nothing else of the locale is taken, so
+// messages and numbers stay as they are. On Windows it does nothing: the code
+// pages are the console's.
+void useLocaleEncoding();
+
+// The columns that the `length` bytes at `bytes` take; 0 to 2 * length.
+// Reads no byte beyond them.
+int displayWidth(const char* bytes, int length);
+
+#ifdef _WIN32
+// The same in the Windows code page `codePage`.
+int displayWidthInCodePage(unsigned codePage, const char* bytes, int length);
+#endif
+
+#endif  // QUORVEL_DISPLAY_WIDTH_H_

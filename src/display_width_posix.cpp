@@ -1,0 +1,50 @@
+// Display widths on POSIX systems: the locale's characters, and wcwidth.
+#include <wchar.h>  // NOLINT(modernize-deprecated-headers): wcwidth is POSIX, declared here
+
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+
+#include "display_width.h"
+
+void useLocaleEncoding() { static_cast<void>(std::setlocale(LC_CTYPE, "")); }
+
+namespace {
+
+// Whether the locale makes each byte a character of its own (C and POSIX).
+bool eachByteIsACharacter() {
+  const char* name = std::setlocale(LC_CTYPE, nullptr);
+  return name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+}
+
+}  // namespace
+
+int displayWidth(const char* bytes, int length) {
+  // ASCII bytes are one character and one column each in every locale a
+  // system offers: most names need no decoding.
+  int k = 0;
+  while (k < length && static_cast<unsigned char>(bytes[k]) < 0x80) ++k;
+  if (k >= length || eachByteIsACharacter()) return length < 0 ? 0 : length;
+
+  int width = k;
+  std::mbstate_t state{};
+  while (k < length) {
+    wchar_t ch = 0;
+    const std::size_t n = std::mbrtowc(&ch, bytes + k, static_cast<std::size_t>(length - k), &state);
+    if (n == static_cast<std::size_t>(-2)) {  // a character cut short by the end: its bytes
+      width += length - k;
+      break;
+    }
+    if (n == static_cast<std::size_t>(-1)) {  // a byte that begins no character
+      ++width;
+      ++k;
+      state = std::mbstate_t{};
+      continue;
+    }
+    const int size = n == 0 ? 1 : static_cast<int>(n);  // 0: the zero byte
+    const int columns = n == 0 ? -1 : ::wcwidth(ch);
+    width += columns < 0 ? size : columns;
+    k += size;
+  }
+  return width;
+}

@@ -1,0 +1,82 @@
+// Display widths on Windows: the characters of the code page the table is
+// written in, and the character types Windows gives them.
+#ifndef NOMINMAX
+#define NOMINMAX  // windows.h would define max(), which the roster names
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include "display_width.h"
+
+void useLocaleEncoding() {}
+
+namespace {
+
+// The code page of the table on the screen: the console's output code page
+// when standard output is a console, else the ANSI code page, in which a
+// program's text goes to files and pipes.
+UINT tableCodePage() {
+  DWORD mode = 0;
+  if (::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0) return ::GetConsoleOutputCP();
+  return ::GetACP();
+}
+
+// The columns of one character, given as one or two UTF-16 units, made of
+// `size` bytes.
+int columnsOf(const wchar_t* units, int count, int size) {
+  WORD kind[2] = {};
+  WORD type[2] = {};
+  if (::GetStringTypeW(CT_CTYPE1, units, count, kind) != 0 && (kind[0] & C1_CNTRL) != 0) return size;
+  if (::GetStringTypeW(CT_CTYPE3, units, count, type) == 0) return 1;
+  // A combining mark. Windows calls a letter that carries an accent (an ö)
+  // nonspacing too, for sorting; such a letter takes its column.
+  if ((type[0] & C3_NONSPACING) != 0 && (type[0] & C3_ALPHA) == 0) return 0;
+  // Hiragana has no half-width form, and Windows marks it neither way.
+  if ((type[0] & (C3_FULLWIDTH | C3_IDEOGRAPH | C3_HIRAGANA)) != 0) return 2;
+  // Hangul syllables and leading consonants, which Windows gives no type
+  // that tells their width; and beyond the first plane, where Windows types
+  // neither half of a pair, the second and third planes, which hold
+  // ideographs alone.
+  const wchar_t first = units[0];
+  if (count == 1 && ((first >= 0x1100 && first <= 0x115F) || (first >= 0xAC00 && first <= 0xD7A3))) return 2;
+  if (count == 2 && first >= 0xD840 && first <= 0xD8BF) return 2;
+  return 1;
+}
+
+}  // namespace
+
+int displayWidthInCodePage(unsigned codePage, const char* bytes, int length) {
+  CPINFO info{};
+  if (length <= 0) return 0;
+  if (::GetCPInfo(codePage, &info) == 0 || info.MaxCharSize <= 1) return length;
+  const int longest = static_cast<int>(info.MaxCharSize);
+  int width = 0;
+  int k = 0;
+  while (k < length) {
+    // The shortest run of bytes from here that is one whole character.
+    wchar_t units[2] = {};
+    int count = 0;
+    int size = 1;
+    for (; size <= longest && k + size <= length; ++size) {
+      count = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes + k, size, units, 2);
+      if (count > 0) break;
+    }
+    if (count <= 0) {  // a byte that begins no character
+      ++width;
+      ++k;
+      continue;
+    }
+    width += columnsOf(units, count, size);
+    k += size;
+  }
+  return width;
+}
+
+int displayWidth(const char* bytes, int length) {
+  int k = 0;
+  while (k < length && static_cast<unsigned char>(bytes[k]) < 0x80) ++k;
+  if (k >= length) return length < 0 ? 0 : length;
+  return k + displayWidthInCodePage(tableCodePage(), bytes + k, length - k);
+}

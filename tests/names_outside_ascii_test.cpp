@@ -1,0 +1,131 @@
+// Names outside ASCII, in the locales a user may have: the ranking table
+// aligns each name by the columns it takes in the locale's encoding (on the
+// screen, in the sub-shell's numbered table and in the table file), while
+// in.txt keeps every byte of every name.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dialogue_texts.h"
+#include "run_program.h"
+#include "session.h"
+
+namespace {
+
+std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+// The first six presidents of the sample, renamed: accents, a CJK name, Greek
+// and Cyrillic, a combining accent, and bytes that are no UTF-8 character.
+const char* const kRenamed[] = {
+    "Jos\xc3\xa9 Mart\xc3\xad 3 3 2 2 \n",
+    "J\xc3\xb6rg M\xc3\xbcller 1 5 \n",
+    "\xe5\xb0\x8f\xe9\xbe\x8d \xe6\x9d\x8e 2 7 8 \n",
+    "\xd0\x9f\xd1\x91\xd1\x82\xd1\x80 "
+    "\xce\x91\xce\xbb\xce\xad\xce\xbe\xce\xb1\xce\xbd\xce\xb4\xcf\x81\xce\xbf\xcf\x82 0 \n",
+    "Rene\xcc\x81"
+    "e Dupont 1 9 \n",
+    "\xff\xfe"
+    "A B\x80 2 1 1 \n",
+};
+
+std::string renamedData() {
+  std::vector<std::string> records = lines(sampleData());
+  for (std::size_t k = 0; k < std::size(kRenamed); ++k) records[k] = kRenamed[k];
+  return join(records);
+}
+
+// Their rows in a UTF-8 locale: every name padded by the columns it takes,
+// the widest first name (13, William_Henry) and last name (10: the Greek one,
+// as Washington) as in the sample, so the other rows are the sample's own.
+std::string utf8Table() {
+  std::vector<std::string> rows = lines(sampleTable());
+  rows[0] = blanks(10) + "Mart\xc3\xad" + blanks(8) + "Jos\xc3\xa9" + "  3  2  2\n";
+  rows[1] = blanks(9) + "M\xc3\xbcller" + blanks(8) + "J\xc3\xb6rg" + "  5\n";
+  rows[2] = blanks(13) + "\xe6\x9d\x8e" + blanks(8) + "\xe5\xb0\x8f\xe9\xbe\x8d" + "  7  8\n";
+  rows[3] = blanks(5) + "\xce\x91\xce\xbb\xce\xad\xce\xbe\xce\xb1\xce\xbd\xce\xb4\xcf\x81\xce\xbf\xcf\x82" +
+            blanks(8) + "\xd0\x9f\xd1\x91\xd1\x82\xd1\x80" + "\n";
+  rows[4] = blanks(9) + "Dupont" + blanks(7) +
+            "Rene\xcc\x81"
+            "e" +
+            "  9\n";
+  rows[5] = blanks(13) + "B\x80" + blanks(9) +
+            "\xff\xfe"
+            "A" +
+            "  1  1\n";
+  return join(rows);
+}
+
+// The same in the C locale, where a byte is a character: the Greek last name
+// is 20 bytes wide, so every first name stands in a column of 22.
+std::string bytesTable() {
+  std::vector<std::string> rows = lines(sampleTable());
+  for (std::string& row : rows) row.insert(15, blanks(10));  // after the last-name column
+  rows[8].erase(15, 1);  // William_Henry, 13 wide, overflowed the sample's column of 12
+  rows[0] = blanks(9) + "Mart\xc3\xad" + blanks(17) + "Jos\xc3\xa9" + "  3  2  2\n";
+  rows[1] = blanks(8) + "M\xc3\xbcller" + blanks(17) + "J\xc3\xb6rg" + "  5\n";
+  rows[2] = blanks(12) + "\xe6\x9d\x8e" + blanks(16) + "\xe5\xb0\x8f\xe9\xbe\x8d" + "  7  8\n";
+  // Wider than its column: written in full, and the row moves right.
+  rows[3] = "\xce\x91\xce\xbb\xce\xad\xce\xbe\xce\xb1\xce\xbd\xce\xb4\xcf\x81\xce\xbf\xcf\x82" + blanks(14) +
+            "\xd0\x9f\xd1\x91\xd1\x82\xd1\x80" + "\n";
+  rows[4] = blanks(9) + "Dupont" + blanks(15) +
+            "Rene\xcc\x81"
+            "e" +
+            "  9\n";
+  rows[5] = blanks(13) + "B\x80" + blanks(19) +
+            "\xff\xfe"
+            "A" +
+            "  1  1\n";
+  return join(rows);
+}
+
+// The locale comes from LC_ALL, else LC_CTYPE, else LANG; only its character
+// encoding is taken, so every other line of the dialogue is as in any locale.
+TEST(NamesOutsideAscii, AreAlignedByTheirColumnsAndKeptByteForByte) {
+  if (windowsProgram()) GTEST_SKIP() << "Windows measures names in its code page (the Windows unit tests)";
+  const struct {
+    std::vector<std::string> environment;
+    bool utf8;  // else each byte is a character
+  } cases[] = {
+      {{"LC_ALL=C.UTF-8"}, true},
+      {{"LANG=C.UTF-8"}, true},
+      {{"LC_CTYPE=C.UTF-8", "LANG=C"}, true},
+      {{"LC_ALL=C", "LC_CTYPE=C.UTF-8", "LANG=C.UTF-8"}, false},
+      {{"LC_ALL=C"}, false},
+      {{"LC_ALL=POSIX"}, false},
+      {{"LANG="}, false},  // no locale at all
+  };
+  const std::string data = renamedData();
+  for (const auto& c : cases) {
+    std::string settings;
+    for (const std::string& setting : c.environment) settings += setting + " ";
+    SCOPED_TRACE(settings);
+    ScratchDir dir;
+    dir.write("in.txt", data);
+    RunOptions options;
+    options.environment = c.environment;
+    const std::string table = c.utf8 ? utf8Table() : bytesTable();
+    const std::string exchangedRows = exchanged(table, 1, 3);
+    // Shown, numbered in the sub-shell, exchanged there and back, and saved.
+    expectTranscript(dir,
+                     {kStart + kPrompt,
+                      {{"show", table + kPrompt},
+                       {"sort", kSortPrompt},
+                       {"show", numbered(table) + kSortPrompt},
+                       {"swap", numbered(table) + kFirst},
+                       {"1", kSecond},
+                       {"3", kSortPrompt},
+                       {"swap", numbered(exchangedRows) + kFirst},
+                       {"3", kSecond},
+                       {"1", kSortPrompt},
+                       {"done", kPrompt},
+                       {"save", kSaving + kSaveQuestion},
+                       {"y", kSaved + kPrompt},
+                       {"exit", ""}}},
+                     options);
+    EXPECT_EQ(table, dir.readBytes(kTableFile));
+    EXPECT_TRUE(dir.readBytes("in.txt") == data) << "in.txt: " << visible(dir.readBytes("in.txt"));
+  }
+}
+
+}  // namespace
