@@ -43,14 +43,16 @@ class [[nodiscard]] FileError {
 //    or a name that cannot be examined: the error, and nothing is written;
 //  - a missing file is created as opening it by name creates one (mode
 //    0666 less the umask, or as the folder's default access control list
-//    says);
+//    says, or where the file system cannot set a mode, the one it gives);
 //  - a regular file is replaced by a new file, synced and renamed over it,
 //    with its permission bits, owner, group and, on Linux, its extended
 //    attributes (its access control list among them); where that would
-//    change what the user has (more than one hard link; an owner, group or
-//    attribute that cannot be set; a folder that may not be written; a mount
-//    point) it is rewritten in place: written in full, cut to the new length
-//    and synced.
+//    change what the user has (more than one hard link; an owner, group,
+//    attribute or mode that cannot be set; a folder that may not be written;
+//    a mount point) it is rewritten in place: written in full, cut to the new
+//    length and synced. A mode or attribute the new file has already is not
+//    set again, so a file system that gives every file the same mode (FAT,
+//    exFAT) or keeps no attributes still gets the rename.
 // A failure leaves a replaced file as it was and no temporary file behind; a
 // rewrite in place that fails part-way may leave part of the new contents.
 // On Windows the contents are written in text mode (each "\n" as CR LF).

@@ -278,12 +278,33 @@ Errno copyAttributes(int oldFd, int newFd) {
 Errno copyAttributes(int /*oldFd*/, int /*newFd*/) { return 0; }
 #endif
 
+// Gives the file open on `fd` the permission bits `mode`, unless it has them
+// already: a file system that gives every file the same mode (FAT, exFAT)
+// has given the new file the old one's, and may refuse to set any.
+Errno giveMode(int fd, mode_t mode) {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return errno;
+  if ((now.st_mode & 07777) == mode) return 0;
+  return ::fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
+// The errors that say this file system cannot set a mode: not permitted
+// (Linux's FAT driver, for a mode it cannot represent), or not implemented
+// at all (FAT through FUSE).
+bool cannotSetMode(Errno e) {
+#if ENOTSUP != EOPNOTSUPP
+  if (e == ENOTSUP) return true;  // two errors where the system tells them apart
+#endif
+  return e == EPERM || e == ENOSYS || e == EOPNOTSUPP;
+}
+
 // Gives the new file the owner and group of the file it replaces (`old`,
 // open on `oldFd`), where they differ, and its extended attributes, then its
 // mode. Owner first: a change of owner clears the set-user-ID bit; the mode
 // last: it sets the access control list's mask from its group bits, as the
-// old file's were. An owner, group or attribute the process may not give is
-// no error: the file is then to be rewritten in place.
+// old file's were. An owner, group, attribute or mode the process may not
+// give, or the file system cannot keep, is no error: the file is then to be
+// rewritten in place, which keeps them.
 Errno giveAttributes(int fd, const struct stat& old, int oldFd) {
   struct stat made {};
   if (::fstat(fd, &made) != 0) return errno;
@@ -291,16 +312,20 @@ Errno giveAttributes(int fd, const struct stat& old, int oldFd) {
     return errno == EPERM ? kRewriteInPlace : errno;
   }
   if (const Errno e = copyAttributes(oldFd, fd)) return e;
-  return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
+  const Errno e = giveMode(fd, old.st_mode & 07777);
+  return cannotSetMode(e) ? kRewriteInPlace : e;
 }
 
 // A new file that got a temporary name at once has mode 0600: it is given
 // the mode that opening it by name would have given, 0666 less the umask.
+// Where the file system cannot set a mode, it keeps the one the file system
+// gave it, as a file made by opening it by name would.
 Errno giveNewFileMode(const NewFile& file) {
   if (file.name.empty()) return 0;  // unnamed: made with that mode already
   const mode_t mask = ::umask(0);   // the only way to read it; set straight back
   ::umask(mask);
-  return ::fchmod(file.fd, 0666 & ~mask) == 0 ? 0 : errno;
+  const Errno e = giveMode(file.fd, 0666 & ~mask);
+  return cannotSetMode(e) ? 0 : e;
 }
 
 // Brings the filled new file to the disk, gives it a name and closes it.

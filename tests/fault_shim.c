@@ -29,6 +29,9 @@
  *                           it, for whoever started it to look at the disk
  *   QUORVEL_FAULT_LOG=PATH  every call counted is appended there, one a line:
  *                           its number, its name and its subject
+ *   QUORVEL_FAULT_NO_UNNAMED=1  besides, the file system makes no unnamed
+ *                           files, as FAT through FUSE: every open with
+ *                           O_TMPFILE fails with EOPNOTSUPP, uncounted
  * and, apart from the save, for a read error on standard input:
  *   QUORVEL_FAULT_STDIN_BYTES=N  standard input gives its first N bytes, then
  *                                every read of it fails with EIO
@@ -157,6 +160,14 @@ size_t fwrite(const void* buf, size_t size, size_t count, FILE* stream) {
   return real(buf, size, count, stream);
 }
 
+/* Whether an open with `flags` asks for an unnamed file where the file
+ * system is to make none (errno set). */
+static int noUnnamedFiles(int flags) {
+  if ((flags & O_TMPFILE) != O_TMPFILE || envNumber("QUORVEL_FAULT_NO_UNNAMED", 0) != 1) return 0;
+  errno = EOPNOTSUPP;
+  return 1;
+}
+
 static mode_t modeArgument(int flags, va_list args) {
   return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(args, int) : 0;
 }
@@ -171,7 +182,7 @@ static mode_t modeArgument(int flags, va_list args) {
     va_end(args);                                                                   \
     char what[kMaxSubject];                                                         \
     snprintf(what, sizeof what, "%s%s", openKind(flags), path);                     \
-    if (fails(#NAME, what)) return -1;                                              \
+    if (noUnnamedFiles(flags) || fails(#NAME, what)) return -1;                     \
     int fd = real(path, flags, mode);                                               \
     setSubject(fd, openKind(flags), path);                                          \
     return fd;                                                                      \
@@ -185,7 +196,7 @@ static mode_t modeArgument(int flags, va_list args) {
     va_end(args);                                                                   \
     char what[kMaxSubject];                                                         \
     snprintf(what, sizeof what, "%s%s", openKind(flags), path);                     \
-    if (fails(#NAME "at", what)) return -1;                                         \
+    if (noUnnamedFiles(flags) || fails(#NAME "at", what)) return -1;                \
     int fd = real(dirfd, path, flags, mode);                                        \
     setSubject(fd, openKind(flags), path);                                          \
     return fd;                                                                      \

@@ -10,11 +10,13 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -238,5 +240,123 @@ TEST_F(Mounts, PowerCutAtEachCallLeavesEachFileOldOrNew) {
     }
   }
 }
+
+// ---------------------------------------------------------------------------
+// The file systems people carry
+
+// A file system of a stick or a drive from another system, reached through
+// its FUSE driver, as where the kernel has none for it (the kernel here has
+// no FAT module). None of them keeps a file's own mode, owner or extended
+// attributes: FAT refuses to set a mode at all (ENOSYS), exFAT and NTFS set
+// none and say nothing, and all three refuse to list attributes or list none.
+struct Carried {
+  const char* name;
+  const char* driver;   // the FUSE program that mounts it
+  const char* package;  // Debian's packages with the driver and the mkfs
+  const char* mkfs;     // makes the file system in the image named after it
+  const char* mount;    // mounts it: the image and the folder are named after it
+  bool forOtherUsers;   // can be mounted for a user (uid=, gid=)
+};
+
+void PrintTo(const Carried& c, std::ostream* os) { *os << c.name; }
+
+const Carried kCarried[] = {
+    {"FAT", "fusefat", "fusefat dosfstools", "mkfs.vfat", "fusefat -o rw+", false},
+    {"exFAT", "mount.exfat-fuse", "exfat-fuse exfatprogs", "mkfs.exfat", "mount -t exfat-fuse -o loop", true},
+    {"NTFS", "ntfs-3g", "ntfs-3g", "mkntfs -q -F -f", "mount -t ntfs-3g -o rw", true},
+};
+
+// The names in the folder `path`, sorted, one a line.
+std::string namesIn(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::string listing;
+  for (const std::string& name : names) listing += name + "\n";
+  return listing;
+}
+
+class CarriedFileSystems : public Mounts, public testing::WithParamInterface<Carried> {
+ protected:
+  void SetUp() override {
+    Mounts::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    std::string why;
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) why = "no /dev/fuse";
+    if (why.empty() && commandOutput(std::string("command -v ") + GetParam().driver).empty()) {
+      why = std::string("no ") + GetParam().driver + " (Debian: " + GetParam().package + ")";
+    }
+    if (why.empty()) return;
+    if (std::getenv("QUORVEL_REQUIRE_MOUNTS") != nullptr) FAIL() << "mounts are required here, but " << why;
+    GTEST_SKIP() << "no " << GetParam().name << " here: " << why;
+  }
+
+  // Makes a fresh file system in an image and mounts it on the folder
+  // "stick", for `user` where given.
+  void mountStick(const User* user) {
+    const std::string image = dir.file("stick.img");
+    runCommand("rm -f " + quoted(image) + " && truncate -s 32M " + quoted(image) + " && " + GetParam().mkfs +
+               " " + quoted(image) + " >/dev/null 2>&1");
+    const std::string options =
+        user == nullptr ? "" : ",uid=" + std::to_string(user->uid) + ",gid=" + std::to_string(user->gid);
+    bool ok = false;
+    const std::string out = commandOutput(
+        std::string(GetParam().mount) + options + " " + quoted(image) + " " + quoted(folder("stick")), &ok);
+    ASSERT_TRUE(ok) << "mounting " << GetParam().name << ": " << out;
+  }
+};
+
+// A save makes the table file and replaces in.txt; a second save replaces
+// both; a table file is saved under a typed name. Each says "Save complete."
+// and leaves exactly its files, with their bytes: as on any file system, and
+// as root and as the user the file system is mounted for.
+TEST_P(CarriedFileSystems, SavesAsOnAnyOther) {
+  std::vector<const User*> users = {nullptr};
+  const User other = unprivilegedUser();
+  if (GetParam().forOtherUsers) users.push_back(&other);
+  for (const User* user : users) {
+    SCOPED_TRACE(user == nullptr ? "as root" : "as the user it is mounted for");
+    if (user != nullptr) giveTo(dir, *user);
+    ASSERT_NO_FATAL_FAILURE(mountStick(user));
+    dir.write("stick/in.txt", sampleData());
+    RunOptions options;
+    options.folder = "stick";
+    options.unprivileged = user != nullptr;
+
+    const RunResult first = runProgram(dir, kExchangeAndSave, options);
+    EXPECT_EQ(beforeSaveResult() + kSaved + kPrompt, first.out);
+    EXPECT_EQ("", first.err);
+    EXPECT_EQ(kTableFile + "\nin.txt\n", namesIn(dir.file("stick")));
+    EXPECT_EQ(exchangedTable(), dir.read("stick/" + kTableFile));
+    EXPECT_EQ(exchangedData(), dir.read("stick/in.txt"));
+
+    // The first two exchanged back, saved over both, and saved under a
+    // typed name.
+    expectTranscript(dir,
+                     {kStart + kPrompt,
+                      {{"sort", kSortPrompt},
+                       {"swap", numbered(exchangedTable()) + kFirst},
+                       {"1", kSecond},
+                       {"2", kSortPrompt},
+                       {"done", kPrompt},
+                       {"save", kSaving + kSaveQuestion},
+                       {"y", kSaved + kPrompt},
+                       {"save", kSaving + kSaveQuestion},
+                       {"n", kFileName},
+                       {"Typed name.txt", kSaved + kPrompt},
+                       {"exit", ""}}},
+                     options);
+    EXPECT_EQ(kTableFile + "\nTyped name.txt\nin.txt\n", namesIn(dir.file("stick")));
+    EXPECT_EQ(sampleTable(), dir.read("stick/" + kTableFile));
+    EXPECT_EQ(sampleTable(), dir.read("stick/Typed name.txt"));
+    EXPECT_EQ(sampleData(), dir.read("stick/in.txt"));
+    unmount(dir.file("stick"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, CarriedFileSystems, testing::ValuesIn(kCarried),
+                         [](const testing::TestParamInfo<Carried>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace

@@ -83,6 +83,7 @@ struct Absorbed {
 };
 
 const std::vector<int> kCannotCarry = {EPERM, EACCES, ENOTSUP, E2BIG, ERANGE, EINVAL};
+const std::vector<int> kCannotSetMode = {EPERM, ENOSYS, EOPNOTSUPP};
 
 // clang-format off: one entry, one or two lines
 const Absorbed kAbsorbed[] = {
@@ -150,6 +151,17 @@ const Absorbed kAbsorbed[] = {
      Fallback::kInPlace,
      "an attribute of the old file that may not be read"},
     {"rename", "", {EBUSY}, Path::kEither, true, Fallback::kInPlace, "a file mounted over another"},
+    {"fchmod", "", kCannotSetMode, Path::kEither, true, Fallback::kInPlace,
+     "a mode the file system cannot set (FAT): the old file, rewritten in place, keeps its own"},
+    {"fchmod", "", kCannotSetMode, Path::kEither, false, Fallback::kGoesOn,
+     "a mode the file system cannot set, on a new file: it keeps the one the file system gave"},
+    {"flistxattr",
+     "",
+     {ENOTSUP},
+     Path::kEither,
+     false,
+     Fallback::kGoesOn,
+     "a file system that keeps no extended attributes: none to carry"},
 };
 // clang-format on
 
@@ -588,6 +600,41 @@ TEST(SaveAttributeFaults, AnAttributeTheNewFileCannotTakeMeansInPlace) {
   }
 }
 
+// An attribute list or a value that grows between the call that gives its
+// size and the one that reads it makes that read fail with ERANGE: it is
+// read again, and the save goes on by rename with every attribute kept.
+TEST(SaveAttributeFaults, AListOrValueThatGrewIsReadAgain) {
+  if (windowsProgram()) GTEST_SKIP() << "the faults come from a library preloaded into a Linux program";
+  for (const char* call : {"flistxattr", "fgetxattr"}) {
+    SCOPED_TRACE(call);
+    ScratchDir dir;
+    dir.write("in.txt", sampleData());
+    for (const char* name : {"user.first", "user.second"}) {
+      if (::setxattr(dir.file("in.txt").c_str(), name, name, std::strlen(name), 0) != 0) {
+        GTEST_SKIP() << "the scratch folder's file system keeps no user attributes: " << std::strerror(errno);
+      }
+    }
+    const ino_t before = inodeOf(dir.file("in.txt"));
+    // The second call reads what the first sized, for the old file's list or
+    // its first value.
+    const RunResult r =
+        runProgram(dir, kExchangeAndSave,
+                   withFaultLibrary({std::string("QUORVEL_FAULT_CALL=") + call, "QUORVEL_FAULT_AT=2",
+                                     "QUORVEL_FAULT_ERRNO=" + std::to_string(ERANGE)}));
+    EXPECT_EQ(beforeSaveResult() + kSaved + kPrompt, r.out);
+    EXPECT_EQ(exchangedData(), dir.read("in.txt"));
+    EXPECT_NE(before, inodeOf(dir.file("in.txt"))) << "rewritten in place, not replaced";
+    for (const char* name : {"user.first", "user.second"}) {
+      char value[32] = {};
+      EXPECT_EQ(static_cast<ssize_t>(std::strlen(name)),
+                ::getxattr(dir.file("in.txt").c_str(), name, value, sizeof value))
+          << name;
+      EXPECT_STREQ(name, value);
+    }
+    EXPECT_EQ(std::vector<std::string>(), strayFiles(dir));
+  }
+}
+
 // An attribute the new file has already, with the old one's value, is not
 // set again: here an access control list that the folder's default gives both
 // files alike. Not one attribute may be set, and still the save goes by
@@ -611,6 +658,100 @@ TEST(SaveAttributeFaults, AnAttributeTheNewFileHasAlreadyIsNotSetAgain) {
   EXPECT_EQ(beforeSaveResult() + kSaved + kPrompt, r.out);
   EXPECT_EQ(exchangedData(), dir.read("in.txt"));
   EXPECT_NE(before, inodeOf(dir.file("in.txt"))) << "rewritten in place, not replaced";
+}
+
+// ---------------------------------------------------------------------------
+// Modes a file system cannot set
+
+// A file system that gives every file one mode (FAT, exFAT) may refuse to set
+// another: Linux's FAT driver with EPERM, FAT through FUSE with ENOSYS, others
+// with EOPNOTSUPP. A replacement is then rewritten in place, which keeps the
+// old file's mode; a new file keeps the mode the file system gave it (here
+// 0600, as a temporary name gives it), as one made by opening it by name
+// would. Any other failure is reported, and the file is left as it was.
+TEST(SaveModeFaults, AModeTheFileSystemCannotSetMeansInPlaceOrTheModeItGave) {
+  if (windowsProgram()) GTEST_SKIP() << "the faults come from a library preloaded into a Linux program";
+  const struct {
+    int error;
+    bool cannotSet;  // else reported
+  } cases[] = {{EPERM, true}, {ENOSYS, true}, {EOPNOTSUPP, true}, {EIO, false}, {EACCES, false}};
+  for (const auto& c : cases) {
+    const std::string reason = std::strerror(c.error);
+    const std::vector<std::string> fault = {"QUORVEL_FAULT_CALL=fchmod", "QUORVEL_FAULT_AT=1",
+                                            "QUORVEL_FAULT_COUNT=2",
+                                            "QUORVEL_FAULT_ERRNO=" + std::to_string(c.error)};
+    {
+      SCOPED_TRACE("both files replaced, mode refused with " + reason);
+      ScratchDir dir;
+      dir.write("in.txt", sampleData());
+      dir.write(kTableFile, kOldTable);
+      ASSERT_EQ(0, ::chmod(dir.file("in.txt").c_str(), 0640));
+      ASSERT_EQ(0, ::chmod(dir.file(kTableFile).c_str(), 0604));
+      const ino_t dataInode = inodeOf(dir.file("in.txt"));
+      const ino_t tableInode = inodeOf(dir.file(kTableFile));
+      const RunResult r = runProgram(dir, kExchangeAndSave, withFaultLibrary(fault));
+      EXPECT_EQ(
+          beforeSaveResult() +
+              (c.cannotSet ? kSaved : couldNotWrite(kTableFile, reason) + couldNotWrite("in.txt", reason)) +
+              kPrompt,
+          r.out);
+      EXPECT_EQ(c.cannotSet ? exchangedData() : sampleData(), dir.read("in.txt"));
+      EXPECT_EQ(c.cannotSet ? exchangedTable() : kOldTable, dir.read(kTableFile));
+      EXPECT_EQ(dataInode, inodeOf(dir.file("in.txt"))) << "in.txt replaced";
+      EXPECT_EQ(tableInode, inodeOf(dir.file(kTableFile))) << "the table file replaced";
+      EXPECT_EQ(0640u, modeOf(dir.file("in.txt")));
+      EXPECT_EQ(0604u, modeOf(dir.file(kTableFile)));
+      EXPECT_EQ(std::vector<std::string>(), strayFiles(dir));
+    }
+    {
+      SCOPED_TRACE("a new table file, mode refused with " + reason);
+      ScratchDir dir;
+      dir.write("in.txt", sampleData());
+      std::vector<std::string> settings = fault;
+      settings.emplace_back("QUORVEL_FAULT_NO_UNNAMED=1");  // the table's is the first mode set
+      settings[2] = "QUORVEL_FAULT_COUNT=1";
+      const RunResult r = runProgram(dir, kExchangeAndSave, withFaultLibrary(settings));
+      EXPECT_EQ(beforeSaveResult() + (c.cannotSet ? kSaved : couldNotWrite(kTableFile, reason)) + kPrompt,
+                r.out);
+      EXPECT_EQ(exchangedData(), dir.read("in.txt"));
+      if (c.cannotSet) {
+        EXPECT_EQ(exchangedTable(), dir.read(kTableFile));
+        EXPECT_EQ(0600u, modeOf(dir.file(kTableFile)));
+      } else {
+        EXPECT_FALSE(dir.exists(kTableFile));
+      }
+      EXPECT_EQ(std::vector<std::string>(), strayFiles(dir));
+    }
+  }
+}
+
+// A mode the new file has already is not set again. Old files of mode 0600,
+// the mode a replacement is made with: no mode is set at all, so a file
+// system that could set none still gets both files replaced by rename.
+TEST(SaveModeFaults, AModeTheNewFileHasAlreadyIsNotSetAgain) {
+  if (windowsProgram()) GTEST_SKIP() << "the faults come from a library preloaded into a Linux program";
+  ScratchDir dir;
+  dir.write("in.txt", sampleData());
+  dir.write(kTableFile, kOldTable);
+  ASSERT_EQ(0, ::chmod(dir.file("in.txt").c_str(), 0600));
+  ASSERT_EQ(0, ::chmod(dir.file(kTableFile).c_str(), 0600));
+  const ino_t dataInode = inodeOf(dir.file("in.txt"));
+  const ino_t tableInode = inodeOf(dir.file(kTableFile));
+  const std::string log = dir.path() + ".calls";
+  const RunResult r = runProgram(
+      dir, kExchangeAndSave,
+      withFaultLibrary({"QUORVEL_FAULT_CALL=fchmod", "QUORVEL_FAULT_AT=1", "QUORVEL_FAULT_COUNT=100",
+                        "QUORVEL_FAULT_LOG=" + log, "QUORVEL_FAULT_ERRNO=" + std::to_string(ENOSYS)}));
+  const std::string calls = readPath(log);
+  ::unlink(log.c_str());
+  EXPECT_EQ(beforeSaveResult() + kSaved + kPrompt, r.out);
+  EXPECT_EQ("<missing>", calls) << "a mode was set";
+  EXPECT_EQ(exchangedData(), dir.read("in.txt"));
+  EXPECT_EQ(exchangedTable(), dir.read(kTableFile));
+  EXPECT_NE(dataInode, inodeOf(dir.file("in.txt"))) << "in.txt rewritten in place";
+  EXPECT_NE(tableInode, inodeOf(dir.file(kTableFile))) << "the table file rewritten in place";
+  EXPECT_EQ(0600u, modeOf(dir.file("in.txt")));
+  EXPECT_EQ(0600u, modeOf(dir.file(kTableFile)));
 }
 
 }  // namespace
