@@ -23,6 +23,10 @@ void useLocaleEncoding();
 // Reads no byte beyond them.
 int displayWidth(const char* bytes, int length);
 
+// The system's part of displayWidth: the columns of `length` bytes that
+// begin with one outside ASCII (length > 0).
+int decodedWidth(const char* bytes, int length);
+
 #ifdef _WIN32
 // The same in the Windows code page `codePage`.
 int displayWidthInCodePage(unsigned codePage, const char* bytes, int length);

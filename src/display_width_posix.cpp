@@ -19,14 +19,10 @@ bool eachByteIsACharacter() {
 
 }  // namespace
 
-int displayWidth(const char* bytes, int length) {
-  // ASCII bytes are one character and one column each in every locale a
-  // system offers: most names need no decoding.
+int decodedWidth(const char* bytes, int length) {
+  if (eachByteIsACharacter()) return length;
+  int width = 0;
   int k = 0;
-  while (k < length && static_cast<unsigned char>(bytes[k]) < 0x80) ++k;
-  if (k >= length || eachByteIsACharacter()) return length < 0 ? 0 : length;
-
-  int width = k;
   std::mbstate_t state{};
   while (k < length) {
     wchar_t ch = 0;

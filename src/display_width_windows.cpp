@@ -74,9 +74,6 @@ int displayWidthInCodePage(unsigned codePage, const char* bytes, int length) {
   return width;
 }
 
-int displayWidth(const char* bytes, int length) {
-  int k = 0;
-  while (k < length && static_cast<unsigned char>(bytes[k]) < 0x80) ++k;
-  if (k >= length) return length < 0 ? 0 : length;
-  return k + displayWidthInCodePage(tableCodePage(), bytes + k, length - k);
+int decodedWidth(const char* bytes, int length) {
+  return displayWidthInCodePage(tableCodePage(), bytes, length);
 }

@@ -282,6 +282,8 @@ Errno copyAttributes(int /*oldFd*/, int /*newFd*/) { return 0; }
 // already: a file system that gives every file the same mode (FAT, exFAT)
 // has given the new file the old one's, and may refuse to set any.
 Errno giveMode(int fd, mode_t mode) {
+  // As the file is now: giving it an owner or an access control list may
+  // have changed its mode.
   struct stat now {};
   if (::fstat(fd, &now) != 0) return errno;
   if ((now.st_mode & 07777) == mode) return 0;

@@ -40,7 +40,8 @@ int max(int type) {
   auto nameWidth = [type](const President& p) { return columnsOf(type == 1 ? p.fname : p.lname); };
   int widest = nameWidth(prez[0]);
   for (const President& p : prez) {
-    if (nameWidth(p) > widest) widest = nameWidth(p);
+    const int width = nameWidth(p);  // measured once: a name may need decoding
+    if (width > widest) widest = width;
   }
   return widest + 2;
 }

@@ -663,6 +663,20 @@ TEST(SaveAttributeFaults, AnAttributeTheNewFileHasAlreadyIsNotSetAgain) {
 // ---------------------------------------------------------------------------
 // Modes a file system cannot set
 
+// The old files of a save, with their own modes.
+struct OldFiles {
+  ino_t dataInode;
+  ino_t tableInode;
+};
+
+OldFiles writeOldFiles(const ScratchDir& dir, mode_t dataMode, mode_t tableMode) {
+  dir.write("in.txt", sampleData());
+  dir.write(kTableFile, kOldTable);
+  EXPECT_EQ(0, ::chmod(dir.file("in.txt").c_str(), dataMode));
+  EXPECT_EQ(0, ::chmod(dir.file(kTableFile).c_str(), tableMode));
+  return {inodeOf(dir.file("in.txt")), inodeOf(dir.file(kTableFile))};
+}
+
 // A file system that gives every file one mode (FAT, exFAT) may refuse to set
 // another: Linux's FAT driver with EPERM, FAT through FUSE with ENOSYS, others
 // with EOPNOTSUPP. A replacement is then rewritten in place, which keeps the
@@ -677,19 +691,17 @@ TEST(SaveModeFaults, AModeTheFileSystemCannotSetMeansInPlaceOrTheModeItGave) {
   } cases[] = {{EPERM, true}, {ENOSYS, true}, {EOPNOTSUPP, true}, {EIO, false}, {EACCES, false}};
   for (const auto& c : cases) {
     const std::string reason = std::strerror(c.error);
-    const std::vector<std::string> fault = {"QUORVEL_FAULT_CALL=fchmod", "QUORVEL_FAULT_AT=1",
-                                            "QUORVEL_FAULT_COUNT=2",
-                                            "QUORVEL_FAULT_ERRNO=" + std::to_string(c.error)};
+    // The first `count` modes set fail.
+    auto fault = [&c](int count) {
+      return std::vector<std::string>{"QUORVEL_FAULT_CALL=fchmod", "QUORVEL_FAULT_AT=1",
+                                      "QUORVEL_FAULT_COUNT=" + std::to_string(count),
+                                      "QUORVEL_FAULT_ERRNO=" + std::to_string(c.error)};
+    };
     {
       SCOPED_TRACE("both files replaced, mode refused with " + reason);
       ScratchDir dir;
-      dir.write("in.txt", sampleData());
-      dir.write(kTableFile, kOldTable);
-      ASSERT_EQ(0, ::chmod(dir.file("in.txt").c_str(), 0640));
-      ASSERT_EQ(0, ::chmod(dir.file(kTableFile).c_str(), 0604));
-      const ino_t dataInode = inodeOf(dir.file("in.txt"));
-      const ino_t tableInode = inodeOf(dir.file(kTableFile));
-      const RunResult r = runProgram(dir, kExchangeAndSave, withFaultLibrary(fault));
+      const OldFiles old = writeOldFiles(dir, 0640, 0604);
+      const RunResult r = runProgram(dir, kExchangeAndSave, withFaultLibrary(fault(2)));
       EXPECT_EQ(
           beforeSaveResult() +
               (c.cannotSet ? kSaved : couldNotWrite(kTableFile, reason) + couldNotWrite("in.txt", reason)) +
@@ -697,8 +709,8 @@ TEST(SaveModeFaults, AModeTheFileSystemCannotSetMeansInPlaceOrTheModeItGave) {
           r.out);
       EXPECT_EQ(c.cannotSet ? exchangedData() : sampleData(), dir.read("in.txt"));
       EXPECT_EQ(c.cannotSet ? exchangedTable() : kOldTable, dir.read(kTableFile));
-      EXPECT_EQ(dataInode, inodeOf(dir.file("in.txt"))) << "in.txt replaced";
-      EXPECT_EQ(tableInode, inodeOf(dir.file(kTableFile))) << "the table file replaced";
+      EXPECT_EQ(old.dataInode, inodeOf(dir.file("in.txt"))) << "in.txt replaced";
+      EXPECT_EQ(old.tableInode, inodeOf(dir.file(kTableFile))) << "the table file replaced";
       EXPECT_EQ(0640u, modeOf(dir.file("in.txt")));
       EXPECT_EQ(0604u, modeOf(dir.file(kTableFile)));
       EXPECT_EQ(std::vector<std::string>(), strayFiles(dir));
@@ -707,9 +719,8 @@ TEST(SaveModeFaults, AModeTheFileSystemCannotSetMeansInPlaceOrTheModeItGave) {
       SCOPED_TRACE("a new table file, mode refused with " + reason);
       ScratchDir dir;
       dir.write("in.txt", sampleData());
-      std::vector<std::string> settings = fault;
-      settings.emplace_back("QUORVEL_FAULT_NO_UNNAMED=1");  // the table's is the first mode set
-      settings[2] = "QUORVEL_FAULT_COUNT=1";
+      std::vector<std::string> settings = fault(1);  // the table's is the first mode set
+      settings.emplace_back("QUORVEL_FAULT_NO_UNNAMED=1");
       const RunResult r = runProgram(dir, kExchangeAndSave, withFaultLibrary(settings));
       EXPECT_EQ(beforeSaveResult() + (c.cannotSet ? kSaved : couldNotWrite(kTableFile, reason)) + kPrompt,
                 r.out);
@@ -731,12 +742,7 @@ TEST(SaveModeFaults, AModeTheFileSystemCannotSetMeansInPlaceOrTheModeItGave) {
 TEST(SaveModeFaults, AModeTheNewFileHasAlreadyIsNotSetAgain) {
   if (windowsProgram()) GTEST_SKIP() << "the faults come from a library preloaded into a Linux program";
   ScratchDir dir;
-  dir.write("in.txt", sampleData());
-  dir.write(kTableFile, kOldTable);
-  ASSERT_EQ(0, ::chmod(dir.file("in.txt").c_str(), 0600));
-  ASSERT_EQ(0, ::chmod(dir.file(kTableFile).c_str(), 0600));
-  const ino_t dataInode = inodeOf(dir.file("in.txt"));
-  const ino_t tableInode = inodeOf(dir.file(kTableFile));
+  const OldFiles old = writeOldFiles(dir, 0600, 0600);
   const std::string log = dir.path() + ".calls";
   const RunResult r = runProgram(
       dir, kExchangeAndSave,
@@ -748,8 +754,8 @@ TEST(SaveModeFaults, AModeTheNewFileHasAlreadyIsNotSetAgain) {
   EXPECT_EQ("<missing>", calls) << "a mode was set";
   EXPECT_EQ(exchangedData(), dir.read("in.txt"));
   EXPECT_EQ(exchangedTable(), dir.read(kTableFile));
-  EXPECT_NE(dataInode, inodeOf(dir.file("in.txt"))) << "in.txt rewritten in place";
-  EXPECT_NE(tableInode, inodeOf(dir.file(kTableFile))) << "the table file rewritten in place";
+  EXPECT_NE(old.dataInode, inodeOf(dir.file("in.txt"))) << "in.txt rewritten in place";
+  EXPECT_NE(old.tableInode, inodeOf(dir.file(kTableFile))) << "the table file rewritten in place";
   EXPECT_EQ(0600u, modeOf(dir.file("in.txt")));
   EXPECT_EQ(0600u, modeOf(dir.file(kTableFile)));
 }
