@@ -6,8 +6,10 @@
 // byte for byte in its names, after writeRoster and readRoster. In a UTF-8
 // locale the width of the input's bytes, and of each name, must lie between
 // 0 and twice their number (the input is measured in the fuzzer's own buffer,
-// as long as the input, so that a read past its end is found), and the table
-// must differ from the C locale's only in its blanks.
+// as long as the input, so that a read past its end is found), what a
+// terminal would be sent for them must be valid UTF-8 with no control
+// character, in as many columns, and the table must differ from the C
+// locale's only in its blanks.
 #include <algorithm>
 #include <clocale>
 #include <cstdint>
@@ -18,7 +20,9 @@
 #include <string>
 
 #include "display_width.h"
+#include "name_encoding.h"
 #include "roster.h"
+#include "terminal.h"
 
 namespace {
 
@@ -91,10 +95,26 @@ std::string withoutBlanks(std::string s) {
   return s;
 }
 
+// What a terminal is sent for a name: characters only, no control
+// character (C0, DEL, C1), all of it valid UTF-8, in the name's columns.
+void checkShown(const char* bytes, std::size_t size, int width, int record) {
+  const std::string shown = shownName(bytes, static_cast<int>(size));
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    const auto byte = static_cast<unsigned char>(shown[k]);
+    const bool c1 = byte == 0xC2 && k + 1 < shown.size() && static_cast<unsigned char>(shown[k + 1]) < 0xA0;
+    if (byte < 0x20 || byte == 0x7F || c1) fail("a control character shown at the terminal", record);
+  }
+  if (!isValidUtf8(shown.data(), static_cast<int>(shown.size())))
+    fail("bytes that are no UTF-8 shown at the terminal", record);
+  if (displayWidth(shown.data(), static_cast<int>(shown.size())) != width)
+    fail("a name shown at the terminal in other columns than it is measured in", record);
+}
+
 void checkWidth(const char* bytes, std::size_t size, int record = -1) {
   const long long width = displayWidth(bytes, static_cast<int>(size));
   if (width < 0 || width > 2 * static_cast<long long>(size))
     fail("a width outside 0 to twice the bytes", record);
+  checkShown(bytes, size, static_cast<int>(width), record);
 }
 
 // The same bytes in a UTF-8 locale, where a name's characters may take two

@@ -4,7 +4,11 @@
 # as a person would. Before each line it waits for the prompt to be on the
 # screen with the cursor right behind it, which proves that the program
 # flushes its output before every read. Then it checks what the screen shows
-# and the files that the session saved.
+# and the files that the session saved. Last, short sessions of their own
+# show names that hold control characters (escape sequences, BEL, DEL, C1,
+# a byte that is no UTF-8, a zero byte), in a UTF-8 locale and in the C
+# locale: the terminal must show them as '?' and be left untouched by them,
+# while a pipe, a file and the saved files get every byte.
 #
 # Usage: scripts/terminal_test.sh [path/to/quorvel]    (default: build/quorvel)
 # Environment:
@@ -12,7 +16,7 @@
 #   TERMINAL_TEST_KEEP=1   keep the scratch folder, and say where it is
 #
 # To add steps (for instance for line editing: history, completion, cursor
-# keys), use the helpers below: type_line types a line and Enter; send_keys
+# keys), use the helpers of scripts/tmux_session.sh: type_line types a line and Enter; send_keys
 # sends tmux key names (Up, Down, Left, Right, Tab, BSpace, C-a, C-d ...) or
 # with -l literal text, without Enter; press_enter ends such a line;
 # wait_for waits for a prompt on a new line; wait_cursor_line waits for the
@@ -36,10 +40,16 @@ scratch="$(mktemp -d "${TMPDIR:-/tmp}/quorvel-terminal-XXXXXX")"
 work="$scratch/work"  # the program's folder: in.txt, then what the session saves
 mkdir "$work"
 cp "$root/data/in.txt" "$work/in.txt"
-socket="$scratch/tmux.sock"  # a private tmux server, so no other session is touched
+# Each session has a tmux server of its own, on a socket in the scratch
+# folder, so no other session is touched; `socket` is the one in use.
+socket=""
+status_file=""  # where the shell around the program leaves its exit status
 
 cleanup() {
-  tmux -S "$socket" kill-server 2>/dev/null || true
+  local server
+  for server in "$scratch"/*.sock; do
+    if [ -S "$server" ]; then tmux -S "$server" kill-server 2>/dev/null || true; fi
+  done
   if [ "${TERMINAL_TEST_KEEP:-0}" = 1 ]; then
     echo "terminal test: scratch folder kept at $scratch"
   else
@@ -48,138 +58,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-tm() { tmux -u -S "$socket" "$@"; }
-
-# ---------------------------------------------------------------------------
-# Reading the screen
-
-# The whole screen, the scrolled-off lines included, without blanks at the
-# ends of lines, blank lines at the end, or tmux's note on a pane that ended.
-screen_text() {
-  tm capture-pane -p -J -S - -E - | sed 's/[[:blank:]]*$//' | grep -v '^Pane is dead (' |
-    awk '/^$/ { blank++; next } { for (; blank > 0; blank--) print ""; print }'
-}
-
-# Sets cursor_abs (the cursor's line counted from the first line ever shown),
-# before_cursor (the text of the cursor's line up to the cursor, trailing
-# blanks kept) and cursor_line (the whole of that line, without trailing
-# blanks), from one snapshot of the pane.
-read_cursor() {
-  local snapshot position cx cy hs line
-  snapshot="$(tm display-message -p '#{cursor_x} #{cursor_y} #{history_size}' \; capture-pane -p -N)"
-  position="${snapshot%%$'\n'*}"
-  read -r cx cy hs <<<"$position"
-  line="$(sed -n "$((cy + 2))p" <<<"$snapshot")"
-  # shellcheck disable=SC2034  # read by name, in wait_on_cursor_line
-  cursor_line="${line%"${line##*[![:blank:]]}"}"
-  printf -v line '%-*s' "$cx" "$line"
-  before_cursor="${line:0:cx}"
-  cursor_abs=$((hs + cy))
-}
-
-fail() {
-  echo "not ok - $*" >&2
-  echo "--- screen (line numbers added) ---" >&2
-  screen_text | cat -n >&2 || true
-  echo "--- end of screen ---" >&2
-  exit 1
-}
-
-pass() { echo "ok - $*"; }
-
-# ---------------------------------------------------------------------------
-# Typing
-
+# Typing and reading the screen (scripts/tmux_session.sh)
+# shellcheck source=scripts/tmux_session.sh
+. "$root/scripts/tmux_session.sh"
 typed_at=-1  # cursor_abs when the last line was typed; a prompt must come after it
-
-# Sends tmux key names, or with -l literal text, without Enter.
-send_keys() { tm send-keys "$@"; }
-
-# Presses Enter, ending the line being typed; wait_for then waits for a prompt
-# below it.
-press_enter() {
-  read_cursor
-  typed_at=$cursor_abs
-  tm send-keys Enter
-}
-
-# Types `text` and Enter, as a person at the keyboard.
-type_line() {
-  tm send-keys -l -- "$1"
-  press_enter
-}
-
-# Waits until the cursor's line, as read_cursor sets `part` of it
-# (before_cursor or cursor_line), matches the extended regular expression
-# `pattern`.
-wait_on_cursor_line() {
-  local part="$1" pattern="$2" what="${3:-$2}" deadline=$((SECONDS + timeout))
-  while true; do
-    read_cursor
-    [[ "${!part}" =~ $pattern ]] && return 0
-    ((SECONDS < deadline)) || fail "timed out after ${timeout} s waiting for $what; the cursor line holds '${!part}'"
-    sleep 0.05
-  done
-}
-
-# Waits until the text before the cursor matches `pattern` (anchor it with $
-# to mean "right before the cursor").
-wait_cursor_line() { wait_on_cursor_line before_cursor "$@"; }
-
-# Waits until the whole of the cursor's line, after the cursor too, matches
-# `pattern`.
-wait_whole_cursor_line() { wait_on_cursor_line cursor_line "$@"; }
-
-# Waits until a whole line of the screen matches the extended regular
-# expression `pattern`: output that leaves the cursor line as it was, such
-# as the list of words Tab shows.
-wait_screen_line() {
-  local pattern="$1" what="${2:-$1}" deadline=$((SECONDS + timeout))
-  until grep -Eq -- "$pattern" <<<"$(screen_text)"; do
-    ((SECONDS < deadline)) || fail "timed out after ${timeout} s waiting for $what"
-    sleep 0.05
-  done
-}
-
-# Waits until `prompt` stands right before the cursor, on a line below the one
-# where the last line was typed: the program has answered and waits again.
-wait_for() {
-  local prompt="$1" deadline=$((SECONDS + timeout))
-  while true; do
-    read_cursor
-    if ((cursor_abs > typed_at)) && [[ "$before_cursor" == *"$prompt" ]]; then return 0; fi
-    ((SECONDS < deadline)) || fail "timed out after ${timeout} s waiting for the prompt '$prompt'; the cursor line holds '$before_cursor'"
-    sleep 0.05
-  done
-}
-
-# Waits until the program has ended; sets exit_status.
-wait_exit() {
-  local deadline=$((SECONDS + timeout))
-  while true; do
-    if [ -f "$scratch/status" ]; then
-      exit_status="$(cat "$scratch/status")"
-      return 0
-    fi
-    ((SECONDS < deadline)) || fail "timed out after ${timeout} s waiting for the program to end"
-    sleep 0.05
-  done
-}
-
-# Prints the `count` screen lines after the `nth` line that is exactly `line`.
-block_after() {
-  screen_text | awk -v line="$1" -v nth="$2" -v count="$3" '
-    left > 0 { print; if (--left == 0) exit }
-    $0 == line && ++seen == nth { left = count }'
-}
-
-# Fails unless `actual` equals `expected`, showing both.
-expect_same() {
-  local what="$1" expected="$2" actual="$3"
-  [ "$expected" == "$actual" ] ||
-    fail "$what"$'\n'"--- expected ---"$'\n'"$expected"$'\n'"--- actual ---"$'\n'"$actual"
-  pass "$what"
-}
 
 # ---------------------------------------------------------------------------
 # What the screen should show, from the same program with piped input
@@ -199,12 +81,26 @@ swapped_table="$(cut -c5- <<<"$swapped_numbered")"
 # The session
 
 printf 'set -g remain-on-exit on\nset -g history-limit 50000\nset -g status off\n' >"$scratch/tmux.conf"
-# The shell around the program stands for the user's shell: it writes its
-# "prompt" right where the program left the cursor, and keeps the status.
-# shellcheck disable=SC2016  # expanded by the inner sh, on purpose
-tm -f "$scratch/tmux.conf" new-session -d -x 120 -y 40 -c "$work" \
-  sh -c '"$1"; status=$?; printf "[exit %s]\n" "$status"; echo "$status" >"$2.new"; mv "$2.new" "$2"' \
-  sh "$program" "$scratch/status"
+
+# Starts the tmux server `name`.sock with one pane of 120 columns and
+# `height` lines, in the folder `folder`, running the command that follows,
+# and makes it the session in use. The shell around the command stands for
+# the user's shell: it writes its "prompt" right where the program left the
+# cursor, and keeps the status.
+start_session() {
+  local name="$1" folder="$2" height="$3"
+  shift 3
+  socket="$scratch/$name.sock"
+  status_file="$scratch/$name.status"
+  typed_at=-1
+  # shellcheck disable=SC2016  # expanded by the inner sh, on purpose
+  tm -f "$scratch/tmux.conf" new-session -d -x 120 -y "$height" -c "$folder" \
+    sh -c 'status_file="$1"; shift; "$@"; status=$?; printf "[exit %s]\n" "$status"
+      echo "$status" >"$status_file.new"; mv "$status_file.new" "$status_file"' \
+    sh "$status_file" "$@"
+}
+
+start_session main "$work" 40 "$program"
 
 wait_for "Command>"
 expect_same "start: the load messages, then the prompt" \
@@ -280,6 +176,18 @@ if [ "${TERMINAL_TEST_LINE_EDITING:-1}" = 1 ]; then
   wait_for "Command>"
   expect_same "up arrow: the command is brought back and runs again" 2 \
     "$(screen_text | grep -c '^Quorvel v\. 1\.0$')"
+  # Exactly the command brought back runs, and nothing after it: a history
+  # entry that kept its line end would run it and then an empty line, which
+  # the program answers with "Sorry". A letter typed now is read only after
+  # all that Enter gave the program, so the screen up to it is complete.
+  send_keys -l "x"
+  wait_cursor_line 'Command>x$' "the letter x typed at the prompt after 'about'"
+  expect_same "up arrow, Enter: the about lines, then directly the prompt" \
+    $'Command>about\nQuorvel v. 1.0\nKeeps a ranking of 42 presidents, by hand or by average score.\nWritten by the quorvel developers; free software under the MIT licence.\nCommand>x' \
+    "$(screen_text | tail -5)"
+  expect_same "up arrow, Enter: no empty line run after the command" 0 \
+    "$(screen_text | grep -c "Sorry, I couldn't understand that\.")"
+  send_keys C-u
 
   send_keys -l "aut"
   send_keys Tab
@@ -380,5 +288,215 @@ wait_exit
 expect_same "Ctrl-D at the prompt: exit status 0" 0 "$exit_status"
 expect_same "Ctrl-D at the prompt: the terminal is left on a new line" $'Command>\n[exit 0]' \
   "$(screen_text | tail -2)"
+
+# ---------------------------------------------------------------------------
+# Names with control characters, each session a short one of its own
+
+# The sample with the names of its first seven records replaced, written
+# with printf escapes straight into the file (a zero byte cannot pass through
+# a shell variable). Names are read as words, so none holds a blank, tab or
+# line end.
+write_hostile_data() {
+  {
+    printf 'George W\033[2J\033[H 3 3 2 2 \n'     # clears the screen, cursor to the top
+    printf 'John Red\033[31m 3 16 17 19 \n'        # red from here on
+    printf '\033]0;pwned\007 Jefferson 3 7 7 7 \n' # the window title
+    printf 'Bell\007 Del\177 3 18 20 17 \n'        # BEL, DEL
+    printf 'C1\302\233 Monroe 3 14 14 13 \n'       # U+009B (the C1 CSI) in UTF-8
+    printf 'Bad\377 Adams 3 19 19 21 \n'           # a byte that is no UTF-8
+    printf 'A\000\303\251 Jackson 3 13 13 18 \n'   # A, the zero byte, é
+    sed -n '8,$p' "$root/data/in.txt"
+  } >"$1"
+}
+
+# The folder of the runs that do not save: its in.txt stays as written, and
+# the saves of the terminal sessions are compared with it.
+hostile="$scratch/hostile"
+mkdir "$hostile"
+write_hostile_data "$hostile/in.txt"
+expect_same "names with control characters: in.txt holds 42 records" 42 "$(wc -l <"$hostile/in.txt" | tr -d ' ')"
+# No name has more bytes, each at most one column, than William_Henry (13,
+# a first name) and Eisenhower (10, a last name): the columns stay 15 and 12.
+expect_same "names with control characters: the widest names are still William_Henry and Eisenhower" \
+  "13 10" "$(LC_ALL=C awk '{ if (length($1) > f) f = length($1); if (length($2) > l) l = length($2) }
+    END { print f, l }' "$hostile/in.txt")"
+
+# The expected rows, aligned by hand: the last name right-aligned in 15
+# columns, the first name in 12, the scores in 3 each. Rows 8 to 42 are the
+# sample's.
+sample_rows=(
+  '      Van_Buren      Martin 30 31 34'
+  '       HarrisonWilliam_Henry 37 39 38'
+  '          Tyler        John 36 35 39'
+  '           Polk       James 12 12 14'
+  '         Taylor     Zachary 28 29 31'
+  '       Fillmore     Millard 35 37 37'
+  '         Pierce    Franklin 39 40 41'
+  '       Buchanan       James 41 42 43'
+  '        Lincoln     Abraham  1  1  1'
+  '        Johnson      Andrew 40 41 42'
+  '          Grant     Ulysses 33 23 22'
+  '          Hayes  Rutherford 26 33 32'
+  '       Garfield       James 29 28 29'
+  '         Arthur     Chester 32 32 35'
+  '      Cleveland      Grover 17 21 23'
+  '       Harrison    Benjamin 31 30 30'
+  '       McKinley     William 15 16 16'
+  '      Roosevelt    Theodore  4  4  4'
+  '           Taft     William 24 24 24'
+  '         Wilson     Woodrow  6  9 11'
+  '        Harding      Warren 38 38 40'
+  '       Coolidge      Calvin 27 26 27'
+  '         Hoover     Herbert 34 34 36'
+  '      Roosevelt    Franklin  2  3  3'
+  '         Truman       Harry  5  5  6'
+  '     Eisenhower      Dwight  9  8  5'
+  '        Kennedy        John  8  6  8'
+  '        Johnson      Lyndon 10 11 10'
+  '          Nixon     Richard 25 27 28'
+  '           Ford      Gerald 23 22 25'
+  '         Carter       Jimmy 22 25 26'
+  '         Reagan      Ronald 11 10  9'
+  '           Bush George_H.W. 20 18 20'
+  '        Clinton        Bill 21 15 15'
+  '           Bush   George_W. 36 33'
+)
+# At a terminal in a UTF-8 locale, written and shown alike: '?' for each
+# byte of a control character (two for the C1 one) and for the byte that is
+# no UTF-8 and the zero byte, one column each; é as it is.
+utf8_terminal_rows=(
+  '       W?[2J?[H      George  3  2  2'
+  '       Red?[31m        John 16 17 19'
+  '      Jefferson  ?]0;pwned?  7  7  7'
+  '           Del?       Bell? 18 20 17'
+  '         Monroe        C1?? 14 14 13'
+  '          Adams        Bad? 19 19 21'
+  '        Jackson         A?é 13 13 18'
+  "${sample_rows[@]}"
+)
+# At a terminal in the C locale, as written: C0 and DEL still '?', each byte
+# from 0x80 up as it is and one column, so é counts two.
+c_terminal_rows=(
+  "${utf8_terminal_rows[@]:0:4}"
+  $'         Monroe        C1\xc2\x9b 14 14 13'
+  $'          Adams        Bad\xff 19 19 21'
+  '        Jackson        A?é 13 13 18'
+  "${sample_rows[@]}"
+)
+# ... and as tmux shows those rows: it drops U+009B and the byte that is no
+# UTF-8, acting on neither (the rest of the row is there, uncoloured), so
+# they end 2 and 1 columns early; é takes one of the two columns counted.
+c_screen_rows=(
+  "${utf8_terminal_rows[@]:0:4}"
+  '         Monroe        C1 14 14 13'
+  '          Adams        Bad 19 19 21'
+  '        Jackson        A?é 13 13 18'
+  "${sample_rows[@]}"
+)
+# Anywhere but a terminal, every byte, in either locale; the name with the
+# zero byte ends there, as "A", one column.
+piped_rows=(
+  $'       W\e[2J\e[H      George  3  2  2'
+  $'       Red\e[31m        John 16 17 19'
+  $'      Jefferson  \e]0;pwned\a  7  7  7'
+  $'           Del\x7f       Bell\a 18 20 17'
+  $'         Monroe        C1\xc2\x9b 14 14 13'
+  $'          Adams        Bad\xff 19 19 21'
+  '        Jackson           A 13 13 18'
+  "${sample_rows[@]}"
+)
+printf '%s\n' "${piped_rows[@]}" >"$scratch/piped-rows"
+{
+  printf 'Loading...\nData Loaded.\nCommand>'
+  printf '%s\n' "${piped_rows[@]}"
+  printf 'Command>'
+} >"$scratch/piped-output"
+
+# Through a pipe (input and output), as a script would run it.
+for locale in C.UTF-8 C; do
+  (cd "$hostile" && printf 'show\nexit\n' | LC_ALL="$locale" "$program") >"$scratch/piped-$locale"
+  expect_same_bytes "through a pipe in $locale: the table holds every byte of the names (ESC, BEL, DEL, C1, 0xFF), the zero byte ends one" \
+    "$scratch/piped-output" "$scratch/piped-$locale"
+done
+expect_same "through a pipe: A, zero byte, é is written as 'A' right-aligned by 1 column (11 blanks) in the 12 of the first name" \
+  "$(printf '%s\n' '        Jackson           A 13 13 18' | od -An -c)" "$(sed -n 9p "$scratch/piped-C.UTF-8" | od -An -c)"
+
+# The program at a terminal in `locale` (tmux stays in UTF-8): shows the
+# table, which must be `rows` on the screen and the bytes of `raw_rows` (a
+# file, each row ended by CR LF) on the wire, then saves it, which must write
+# every byte.
+hostile_session() {
+  local locale="$1" rows="$2" raw_rows="$3" what="at a terminal in $1"
+  local folder="$scratch/terminal-$locale" wire="$scratch/wire-$locale"
+  mkdir "$folder"
+  write_hostile_data "$folder/in.txt"
+  start_session "terminal-$locale" "$folder" 50 env LC_ALL="$locale" "$program"
+  wait_for "Command>"
+  local title
+  title="$(tm display-message -p '#{pane_title}')"
+  [[ "$title" != *pwned* ]] || fail "$what: the pane title holds 'pwned' before the table is shown: '$title'"
+  # Every byte the program writes to the terminal from here on.
+  tm pipe-pane -o "cat >>$(printf %q "$wire")"
+  type_line "show"
+  wait_for "Command>"
+  wait_file_end "$wire" "Command>" "the table and the prompt in the bytes written to the terminal"
+  tm pipe-pane
+
+  expect_same "$what: the screen is the load messages, the table and the prompt, exactly" \
+    $'Loading...\nData Loaded.\nCommand>show\n'"$rows"$'\nCommand>' "$(pane_text)"
+  expect_same "$what: 'Loading...' and 'Data Loaded.' are still lines 1 and 2, nothing cleared or scrolled away" \
+    $'Loading...\nData Loaded.\n0' "$(pane_text | sed -n 1,2p; tm display-message -p '#{history_size}')"
+  expect_same "$what: no colour, nor any other attribute, anywhere on the screen" 0 \
+    "$(tm capture-pane -p -e -S - -E - | grep -c $'\e')"
+  local title_after
+  title_after="$(tm display-message -p '#{pane_title}')"
+  [[ "$title_after" != *pwned* ]] || fail "$what: the pane title was set: '$title_after'"
+  expect_same "$what: the pane title is unchanged" "$title" "$title_after"
+  expect_same "$what: no bell rang" 0 "$(tm display-message -p '#{window_bell_flag}')"
+  LC_ALL=C sed -n '2,43p' "$wire" >"$wire.rows"
+  expect_same_bytes "$what: the bytes written to the terminal for the 42 rows" "$raw_rows" "$wire.rows"
+
+  type_line "save"
+  wait_for "Save to default file (y/n)? "
+  type_line "y"
+  wait_for "Command>"
+  expect_same "$what: save: the dialogue" \
+    $'Command>save\nSaving...\nSave to default file (y/n)? y\nSave complete.\nCommand>' "$(screen_text | tail -5)"
+  expect_same_bytes "$what: save: the table file holds every byte of the names" \
+    "$scratch/piped-rows" "$folder/President Rankings.txt"
+  expect_same_bytes "$what: save: in.txt holds every byte of the records, the zero byte too" \
+    "$hostile/in.txt" "$folder/in.txt"
+  type_line "exit"
+  wait_exit
+  expect_same "$what: exit status 0" 0 "$exit_status"
+  tm kill-server
+}
+
+printf '%s\r\n' "${utf8_terminal_rows[@]}" >"$scratch/terminal-rows-C.UTF-8"
+hostile_session C.UTF-8 "$(printf '%s\n' "${utf8_terminal_rows[@]}")" "$scratch/terminal-rows-C.UTF-8"
+expect_same "at a terminal in C.UTF-8: A, zero byte, é is shown as 'A?é' right-aligned by 3 columns (9 blanks) in 12" \
+  "$(printf '%s\r\n' '        Jackson         A?é 13 13 18' | od -An -c)" "$(sed -n 7p "$scratch/wire-C.UTF-8.rows" | od -An -c)"
+
+# Output at the terminal with input from a pipe, and input at the terminal
+# with output to a file: what counts is where the table goes.
+# shellcheck disable=SC2016  # expanded by the inner sh, on purpose
+start_session stdin-pipe "$hostile" 50 sh -c 'printf "show\nexit\n" | "$1"' sh "$program"
+wait_exit
+expect_same "input from a pipe, output at the terminal: the names shown with '?'" \
+  "Loading..."$'\n'"Data Loaded."$'\n'"Command>$(printf '%s\n' "${utf8_terminal_rows[@]}")"$'\nCommand>[exit 0]' \
+  "$(screen_text)"
+tm kill-server
+# shellcheck disable=SC2016  # expanded by the inner sh, on purpose
+start_session stdout-file "$hostile" 50 sh -c '"$1" >"$2"' sh "$program" "$scratch/stdout-file"
+wait_file_end "$scratch/stdout-file" "Command>" "the first prompt in the output file"
+type_line "show"
+type_line "exit"
+wait_exit
+expect_same_bytes "input at the terminal, output to a file: the table holds every byte of the names" \
+  "$scratch/piped-output" "$scratch/stdout-file"
+tm kill-server
+
+printf '%s\r\n' "${c_terminal_rows[@]}" >"$scratch/terminal-rows-C"
+hostile_session C "$(printf '%s\n' "${c_screen_rows[@]}")" "$scratch/terminal-rows-C"
 
 echo "terminal test: all passed"

@@ -6,7 +6,9 @@
 #     quorvel.exe through wine, comparing its whole output (CR LF line ends)
 #     and the files it writes (in text mode), as for the Linux program. Cases
 #     that only POSIX systems have (permissions, other users, pipes, the fault
-#     sweep) skip themselves; Windows' own are in SaveOnWindows.
+#     sweep) skip themselves; Windows' own are in SaveOnWindows;
+#  3. quorvel.exe at a real Windows console: wine's, in a tmux pane, with a
+#     session typed into it (scripts/windows_console_test.sh).
 # One wine server is kept for the whole run, and warmed up first
 # (scripts/wine.sh).
 #
@@ -18,7 +20,7 @@ cd "$(dirname "$0")/.."
 linux_build="${1:-build}"
 build="${WINDOWS_BUILD:-build-windows}"
 jobs="${JOBS:-2}"
-scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev
+scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev tmux
 
 # GoogleTest is built from its sources with mingw (Debian's libgtest-dev is
 # for Linux; it ships the sources in /usr/src/googletest).
@@ -41,5 +43,8 @@ echo "== the unit tests, built for Windows, under wine"
 echo "== the dialogue tests of quorvel.exe, under wine"
 QUORVEL_PROGRAM="$PWD/$build/quorvel.exe" QUORVEL_WRAPPER=wine \
   "$linux_build/tests/quorvel_tests" --gtest_brief=1
+
+echo "== the Windows console, under wine in tmux"
+scripts/windows_console_test.sh "$build/quorvel.exe"
 
 echo "quorvel.exe: $(wc -c <"$build/quorvel.exe") bytes"

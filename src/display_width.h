@@ -1,7 +1,8 @@
 // How many columns a name takes on the screen: what the ranking table aligns
 // its names by. The character encoding is the user's: on POSIX systems the
-// locale's (LC_CTYPE), on Windows the code page the table is written in. The
-// bytes are only measured, never changed.
+// locale's (LC_CTYPE), on Windows the name's own (UTF-8 where valid, else
+// the ANSI code page: name_encoding.h). The bytes are only measured, never
+// changed.
 //
 // The width of a character is what the system says it is: a combining mark
 // takes no column, an East Asian wide character two, others one. A byte that
@@ -15,8 +16,8 @@
 
 // Takes the character encoding from the environment, as POSIX programs do:
 // LC_ALL, else LC_CTYPE, else LANG. Nothing else of the locale is taken, so
-// messages and numbers stay as they are. On Windows it does nothing: the code
-// pages are the console's.
+// messages and numbers stay as they are. On Windows it does nothing: each
+// name says what its characters are.
 void useLocaleEncoding();
 
 // The columns that the `length` bytes at `bytes` take; 0 to 2 * length.
@@ -27,8 +28,12 @@ int displayWidth(const char* bytes, int length);
 // begin with one outside ASCII (length > 0).
 int decodedWidth(const char* bytes, int length);
 
-#ifdef _WIN32
-// The same in the Windows code page `codePage`.
+#ifndef _WIN32
+// Whether the locale makes each byte a character of its own: the C and POSIX
+// locales.
+bool eachByteIsACharacter();
+#else
+// The columns that `length` bytes in the Windows code page `codePage` take.
 int displayWidthInCodePage(unsigned codePage, const char* bytes, int length);
 #endif
 

@@ -9,15 +9,10 @@
 
 void useLocaleEncoding() { static_cast<void>(std::setlocale(LC_CTYPE, "")); }
 
-namespace {
-
-// Whether the locale makes each byte a character of its own (C and POSIX).
 bool eachByteIsACharacter() {
   const char* name = std::setlocale(LC_CTYPE, nullptr);
   return name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
 }
-
-}  // namespace
 
 int decodedWidth(const char* bytes, int length) {
   if (eachByteIsACharacter()) return length;

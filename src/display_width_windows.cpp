@@ -1,5 +1,6 @@
-// Display widths on Windows: the characters of the code page the table is
-// written in, and the character types Windows gives them.
+// Display widths on Windows: a name's characters (UTF-8 where its bytes are
+// valid UTF-8, else the ANSI code page: name_encoding.h), and the character
+// types Windows gives them.
 #ifndef NOMINMAX
 #define NOMINMAX  // windows.h would define max(), which the roster names
 #endif
@@ -9,19 +10,11 @@
 #include <windows.h>
 
 #include "display_width.h"
+#include "name_encoding.h"
 
 void useLocaleEncoding() {}
 
 namespace {
-
-// The code page of the table on the screen: the console's output code page
-// when standard output is a console, else the ANSI code page, in which a
-// program's text goes to files and pipes.
-UINT tableCodePage() {
-  DWORD mode = 0;
-  if (::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0) return ::GetConsoleOutputCP();
-  return ::GetACP();
-}
 
 // The columns of one character, given as one or two UTF-16 units, made of
 // `size` bytes.
@@ -48,22 +41,16 @@ int columnsOf(const wchar_t* units, int count, int size) {
 }  // namespace
 
 int displayWidthInCodePage(unsigned codePage, const char* bytes, int length) {
-  CPINFO info{};
   if (length <= 0) return 0;
-  if (::GetCPInfo(codePage, &info) == 0 || info.MaxCharSize <= 1) return length;
-  const int longest = static_cast<int>(info.MaxCharSize);
+  const int longest = longestCharacter(codePage);
+  if (longest <= 1) return length;
   int width = 0;
   int k = 0;
   while (k < length) {
-    // The shortest run of bytes from here that is one whole character.
     wchar_t units[2] = {};
     int count = 0;
-    int size = 1;
-    for (; size <= longest && k + size <= length; ++size) {
-      count = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes + k, size, units, 2);
-      if (count > 0) break;
-    }
-    if (count <= 0) {  // a byte that begins no character
+    const int size = firstCharacter(codePage, longest, bytes + k, length - k, units, count);
+    if (size == 0) {  // a byte that begins no character
       ++width;
       ++k;
       continue;
@@ -75,5 +62,5 @@ int displayWidthInCodePage(unsigned codePage, const char* bytes, int length) {
 }
 
 int decodedWidth(const char* bytes, int length) {
-  return displayWidthInCodePage(tableCodePage(), bytes, length);
+  return displayWidthInCodePage(nameCodePage(bytes, length), bytes, length);
 }

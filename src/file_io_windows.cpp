@@ -19,6 +19,7 @@
 #include <string>
 
 #include "file_io.h"
+#include "name_encoding.h"
 
 std::string FileError::reason() const {
   char* text = nullptr;
@@ -44,16 +45,13 @@ using Error = DWORD;  // 0 for success, else a system error code
 // is to be rewritten in place.
 constexpr Error kRewriteInPlace = 0xFFFFFFFFu;
 
-// A name as typed, in the console's code page, for the system's wide calls.
+// A name as typed, for the system's wide calls: UTF-8 where its bytes are
+// valid UTF-8 (what the console gives, and what a UTF-8 pipe sends), else
+// the ANSI code page (name_encoding.h).
 Error widen(const std::string& name, std::wstring& wide) {
-  UINT codePage = ::GetConsoleCP();
-  if (codePage == 0) codePage = CP_ACP;  // no console: standard input is a pipe or a file
   if (name.empty()) return ERROR_FILE_NOT_FOUND;
-  const int n = ::MultiByteToWideChar(codePage, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-  if (n <= 0) return ERROR_INVALID_NAME;
-  wide.assign(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(codePage, 0, name.data(), static_cast<int>(name.size()), &wide[0], n);
-  return 0;
+  wide = nameInUtf16(name.data(), static_cast<int>(name.size()));
+  return wide.empty() ? ERROR_INVALID_NAME : 0;
 }
 
 // The absolute form of `path`: the replacing calls do not take bare names.

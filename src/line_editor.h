@@ -21,10 +21,19 @@
 using CompletionWords = const char* const* (*)(const std::string& prompt);
 
 // Puts line editing under std::cin and std::cout when both standard input
-// and standard output are terminals and the program was built with it.
+// and standard output are terminals and the program was built with it. On
+// Windows, where the console edits lines itself, it puts the console's own
+// reading and writing in UTF-16 under each of the two that is a console.
 // Returns whether it did; otherwise nothing changes. Call before any other
 // use of the standard streams.
 bool installLineEditing(CompletionWords words);
+
+#ifdef _WIN32
+// The program's input from a line as the console gives it (UTF-16, with its
+// CR LF): `input` becomes its UTF-8 with a line end. False for the end of
+// input: a line that starts with Ctrl-Z (typed then Enter), or nothing.
+bool inputFromConsoleLine(const std::wstring& line, std::string& input);
+#endif
 
 // What Tab does to the line `typed`, given the words of its prompt: the line
 // completed as far as the matching words agree, and the matching words (when

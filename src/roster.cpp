@@ -1,6 +1,5 @@
 #include "roster.h"
 
-#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -10,6 +9,7 @@
 #include "display_width.h"
 #include "file_io.h"
 #include "program_exit.h"
+#include "terminal.h"
 
 President prez[kRosterSize];
 bool isSaved = false;
@@ -121,14 +121,6 @@ void load() {
 // ---------------------------------------------------------------------------
 // The ranking table
 
-// The field width that pads `name` to `columns` columns on the screen: the
-// stream pads by bytes, and a character of several bytes takes fewer columns
-// (a wide one two). `<<` writes the name up to its first zero byte.
-static int fieldFor(const Text& name, int columns) {
-  const int shown = static_cast<int>(std::strlen(name.c_str()));
-  return columns + shown - displayWidth(name.c_str(), shown);
-}
-
 void output(std::ostream& out, int start, int stop) {
   // A stream that has failed (a closed or broken standard output) takes
   // nothing: the 42 rows are not formatted for it. A table shown after each
@@ -137,7 +129,8 @@ void output(std::ostream& out, int start, int stop) {
   for (int x = start; x < stop; ++x) {
     const President& p = prez[x];
     if (sortMode) out << std::setw(4) << x + 1;
-    out << std::setw(fieldFor(p.lname, manip1)) << p.lname << std::setw(fieldFor(p.fname, manip2)) << p.fname;
+    showName(out, p.lname.c_str(), p.lname.length(), manip1);
+    showName(out, p.fname.c_str(), p.fname.length(), manip2);
     for (int s = 0; s < p.num; ++s) out << std::setw(3) << p.score[s];
     out << std::endl;
   }

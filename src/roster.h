@@ -82,7 +82,8 @@ bool dataFileChangedElsewhere();
 // Writes the ranking table rows for the positions start to stop - 1: each
 // row is the position (only in sortMode), the last name, the first name and
 // the scores in use, right-aligned in widths 4, manip1, manip2 and 3; the
-// names by the columns they take on the screen (display_width.h).
+// names by the columns they take on the screen (display_width.h), and at a
+// terminal as they are shown there (terminal.h).
 void output(std::ostream& out, int start, int stop);
 
 #endif  // QUORVEL_ROSTER_H_

@@ -1,5 +1,6 @@
 #include "save.h"
 
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -7,6 +8,7 @@
 #include "console.h"
 #include "file_io.h"
 #include "roster.h"
+#include "terminal.h"
 
 static const char kDefaultTableFile[] = "President Rankings.txt";
 
@@ -44,6 +46,17 @@ static std::string writeOrSayWhy(const Text& name, const std::string& contents) 
   return error.failed() ? error.reason() : "";
 }
 
+// "Error: Could not write NAME: REASON". The name is the user's, typed, and
+// shown as every name is; so is the system's reason, which on Windows is in
+// the ANSI code page.
+static void reportFailure(const char* name, int length, const std::string& reason) {
+  std::cout << "Error: Could not write ";
+  showName(std::cout, name, length);
+  std::cout << ": ";
+  showName(std::cout, reason.data(), static_cast<int>(reason.size()));
+  std::cout << std::endl;
+}
+
 void save() {
   std::cout << "Saving..." << std::endl;
   // Another program's work is not overwritten without a word: an editor, a
@@ -77,10 +90,8 @@ void save() {
   // What the program wrote, or tried to write, is no other program's change.
   rememberDataFile();
 
-  if (!tableFailure.empty())
-    std::cout << "Error: Could not write " << name << ": " << tableFailure << std::endl;
-  if (!dataFailure.empty())
-    std::cout << "Error: Could not write " << kDataFile << ": " << dataFailure << std::endl;
+  if (!tableFailure.empty()) reportFailure(name.c_str(), name.length(), tableFailure);
+  if (!dataFailure.empty()) reportFailure(kDataFile, static_cast<int>(std::strlen(kDataFile)), dataFailure);
   if (dataFailure.empty()) isSaved = true;
   if (tableFailure.empty() && dataFailure.empty()) std::cout << "Save complete." << std::endl;
 }

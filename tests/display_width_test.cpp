@@ -4,27 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 
+#include "character_locale.h"
+
 namespace {
-
-// Sets the locale's character encoding for one test, and puts the one before
-// it back.
-class CharacterLocale {
- public:
-  explicit CharacterLocale(const char* name)
-      : before_(std::setlocale(LC_CTYPE, nullptr)), ok_(std::setlocale(LC_CTYPE, name) != nullptr) {}
-  ~CharacterLocale() { static_cast<void>(std::setlocale(LC_CTYPE, before_.c_str())); }
-  CharacterLocale(const CharacterLocale&) = delete;
-  CharacterLocale& operator=(const CharacterLocale&) = delete;
-
-  bool ok() const { return ok_; }
-
- private:
-  std::string before_;
-  bool ok_;
-};
 
 int widthOf(const std::string& name) { return displayWidth(name.data(), static_cast<int>(name.size())); }
 

@@ -122,8 +122,9 @@ TEST_F(HostileInput, ZeroAndHighBytesInCommandLines) {
   EXPECT_EQ(table, dir.read("ta"));
   EXPECT_EQ("in.txt\nta\n", dir.listing());
 
-  // A name of high bytes is a file name like any other. (On Windows it is
-  // read in the console's code page, and has another name here.)
+  // A name of high bytes is a file name like any other. (On Windows, where
+  // they are no UTF-8, they are read in the ANSI code page, and name another
+  // file here: NamesOutsideAscii.ATypedFileNameNamesTheFileOfItsCharacters.)
   if (windowsProgram()) return;
   expectTranscript(dir,
                    {kStart + kPrompt, {saveStep, {"n", kFileName}, {high, kSaved + kPrompt}, {"exit", ""}}});
@@ -132,10 +133,14 @@ TEST_F(HostileInput, ZeroAndHighBytesInCommandLines) {
 }
 
 // A row of the ranking table with the sample's column widths.
-std::string row(const std::string& lname, const std::string& fname, const std::string& scores) {
+// Each name is written up to its first zero byte, and padded by its bytes
+// there (in the C locale), or for the first name by `firstColumns` columns.
+std::string row(const std::string& lname, const std::string& fname, const std::string& scores,
+                std::size_t firstColumns = std::string::npos) {
   const std::size_t shownLast = lname.find('\0') == std::string::npos ? lname.size() : lname.find('\0');
   const std::size_t shownFirst = fname.find('\0') == std::string::npos ? fname.size() : fname.find('\0');
-  return std::string(15 - shownLast, ' ') + lname.substr(0, shownLast) + std::string(12 - shownFirst, ' ') +
+  if (firstColumns == std::string::npos) firstColumns = shownFirst;
+  return std::string(15 - shownLast, ' ') + lname.substr(0, shownLast) + std::string(12 - firstColumns, ' ') +
          fname.substr(0, shownFirst) + scores + "\n";
 }
 
@@ -143,8 +148,9 @@ TEST_F(HostileInput, ZeroAndHighBytesInTheDataFile) {
   const std::string z(1, '\0');
   const struct {
     std::string fname, lname;
+    bool firstIsUtf8 = false;  // on Windows a name of valid UTF-8 takes its characters' columns
   } cases[] = {
-      {"Jos\xc3\xa9", "\xff\x80\xfe"},
+      {"Jos\xc3\xa9", "\xff\x80\xfe", true},  // the last name is no UTF-8: 1252's, a column a byte
       {"Ge" + z + "orge", "Wa" + z + z + "ton"},
       {z + "George", z},  // shown as empty names, kept in full
       {"\x01\x02\x1f\x7f", "\x80"},
@@ -153,7 +159,8 @@ TEST_F(HostileInput, ZeroAndHighBytesInTheDataFile) {
     const std::string data = sampleDataWith(1, c.fname + " " + c.lname + " 3 3 2 2 \n");
     dir.write("in.txt", data);
     std::vector<std::string> rows = lines(sampleTable());
-    rows[0] = row(c.lname, c.fname, "  3  2  2");
+    rows[0] = windowsProgram() && c.firstIsUtf8 ? row(c.lname, c.fname, "  3  2  2", 4)
+                                                : row(c.lname, c.fname, "  3  2  2");
     const std::string table = join(rows);
     std::swap(rows[0], rows[1]);
     // Saved after an exchange there and back, the file must stay byte for byte.
@@ -173,6 +180,57 @@ TEST_F(HostileInput, ZeroAndHighBytesInTheDataFile) {
                             {"show", table + kPrompt},
                             {"exit", ""}}});
     EXPECT_TRUE(dir.read("in.txt") == data) << "in.txt";
+  }
+}
+
+// Names that would be commands to a terminal: at a terminal each control
+// character is shown as '?' (scripts/terminal_test.sh), but through a pipe,
+// in the table file and in in.txt every byte stays, in any locale; a name
+// with a zero byte is written up to it, and padded by what is written.
+TEST_F(HostileInput, ControlCharactersInNamesKeepEveryByteOffTheTerminal) {
+  const std::string z(1, '\0');
+  const struct {
+    std::string fname, lname;
+    std::string row;  // with the sample's widths, 15 and 12
+  } records[] = {
+      {"X\x1b[2JY", "Clear", "          Clear      X\x1b[2JY  4  5\n"},
+      {"Red", "\x1b[31mRed", "       \x1b[31mRed         Red  4  5\n"},
+      {"Title", "\x1b]0;pwned\x07", "     \x1b]0;pwned\x07       Title  4  5\n"},
+      {"Bell\x07", "Del\x7f", "           Del\x7f       Bell\x07  4  5\n"},
+      // A C1 control, two bytes in UTF-8, and a byte that is no UTF-8: each
+      // byte a column, as in the C locale (on Windows the last is 1252's).
+      {"C1\xc2\x9b", "Bad\xff", "           Bad\xff        C1\xc2\x9b  4  5\n"},
+      {"A" + z + "\xc3\xa9", "Zero", "           Zero           A  4  5\n"},
+  };
+  std::vector<std::string> data = lines(sampleData());
+  std::vector<std::string> rows = lines(sampleTable());
+  for (std::size_t k = 0; k < std::size(records); ++k) {
+    data[k] = records[k].fname + " " + records[k].lname + " 2 4 5 \n";
+    rows[k] = records[k].row;
+  }
+  const std::string table = join(rows);
+  for (const char* locale : {"LC_ALL=C.UTF-8", "LC_ALL=C"}) {
+    SCOPED_TRACE(locale);
+    dir.write("in.txt", join(data));
+    RunOptions options;
+    options.environment = {locale};
+    expectTranscript(dir,
+                     {kStart + kPrompt,
+                      {{"show", table + kPrompt},
+                       sortStep,
+                       {"swap", numbered(table) + kFirst},
+                       {"1", kSecond},
+                       {"6", kSortPrompt},
+                       {"swap", numbered(exchanged(table, 1, 6)) + kFirst},
+                       {"6", kSecond},
+                       {"1", kSortPrompt},
+                       {"done", kPrompt},
+                       saveStep,
+                       {"y", kSaved + kPrompt},
+                       {"exit", ""}}},
+                     options);
+    EXPECT_TRUE(dir.read(kTableFile) == table) << visible(dir.read(kTableFile));
+    EXPECT_TRUE(dir.read("in.txt") == join(data)) << visible(dir.read("in.txt"));
   }
 }
 

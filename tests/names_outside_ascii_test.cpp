@@ -81,12 +81,15 @@ std::string bytesTable() {
 
 // The locale comes from LC_ALL, else LC_CTYPE, else LANG; only its character
 // encoding is taken, so every other line of the dialogue is as in any locale.
+// On Windows each name says what it is: UTF-8 where its bytes are, else the
+// ANSI code page (1252 here, one column a byte), whatever the locale; the
+// names that are no UTF-8 are 1252's, so the table is the UTF-8 one.
 TEST(NamesOutsideAscii, AreAlignedByTheirColumnsAndKeptByteForByte) {
-  if (windowsProgram()) GTEST_SKIP() << "Windows measures names in its code page (the Windows unit tests)";
-  const struct {
+  struct Case {
     std::vector<std::string> environment;
     bool utf8;  // else each byte is a character
-  } cases[] = {
+  };
+  const std::vector<Case> posixCases = {
       {{"LC_ALL=C.UTF-8"}, true},
       {{"LANG=C.UTF-8"}, true},
       {{"LC_CTYPE=C.UTF-8", "LANG=C"}, true},
@@ -95,8 +98,9 @@ TEST(NamesOutsideAscii, AreAlignedByTheirColumnsAndKeptByteForByte) {
       {{"LC_ALL=POSIX"}, false},
       {{"LANG="}, false},  // no locale at all
   };
+  const std::vector<Case> windowsCases = {{{"LC_ALL=C"}, true}, {{"LC_ALL=C.UTF-8"}, true}};
   const std::string data = renamedData();
-  for (const auto& c : cases) {
+  for (const Case& c : windowsProgram() ? windowsCases : posixCases) {
     std::string settings;
     for (const std::string& setting : c.environment) settings += setting + " ";
     SCOPED_TRACE(settings);
@@ -123,8 +127,43 @@ TEST(NamesOutsideAscii, AreAlignedByTheirColumnsAndKeptByteForByte) {
                        {"y", kSaved + kPrompt},
                        {"exit", ""}}},
                      options);
-    EXPECT_EQ(table, dir.readBytes(kTableFile));
-    EXPECT_TRUE(dir.readBytes("in.txt") == data) << "in.txt: " << visible(dir.readBytes("in.txt"));
+    // (On Windows both files have CR LF line ends, which read() takes as
+    // line ends.)
+    EXPECT_EQ(table, dir.read(kTableFile));
+    EXPECT_TRUE(dir.read("in.txt") == data) << "in.txt: " << visible(dir.read("in.txt"));
+  }
+}
+
+// A typed file name names the file of its characters. On POSIX systems those
+// are its bytes, whatever they are. On Windows they are UTF-8 where its bytes
+// are valid UTF-8, else the ANSI code page (1252 here); the file's name on
+// this side of wine is then their UTF-8 (which wine makes file names of only
+// in a UTF-8 locale: in the C locale it finds no such file).
+TEST(NamesOutsideAscii, ATypedFileNameNamesTheFileOfItsCharacters) {
+  const struct {
+    const char* what;
+    std::string typed;
+    std::string posixFile;
+    std::string windowsFile;
+  } cases[] = {
+      {"UTF-8", "Pr\xc3\xa4sidenten-\xe6\x9d\x8e.txt", "Pr\xc3\xa4sidenten-\xe6\x9d\x8e.txt",
+       "Pr\xc3\xa4sidenten-\xe6\x9d\x8e.txt"},
+      {"1252", "Pr\xe4sidenten \x80.txt", "Pr\xe4sidenten \x80.txt", "Pr\xc3\xa4sidenten \xe2\x82\xac.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("in.txt", sampleData());
+    RunOptions options;
+    options.environment = {"LC_ALL=C.UTF-8"};
+    expectTranscript(
+        dir,
+        {kStart + kPrompt,
+         {{"save", kSaving + kSaveQuestion}, {"n", kFileName}, {c.typed, kSaved + kPrompt}, {"exit", ""}}},
+        options);
+    const std::string file = windowsProgram() ? c.windowsFile : c.posixFile;
+    EXPECT_TRUE(dir.listing() == file + "\nin.txt\n") << visible(dir.listing());
+    EXPECT_EQ(sampleTable(), dir.read(file));
   }
 }
 

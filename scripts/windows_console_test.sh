@@ -1,0 +1,304 @@
+#!/usr/bin/env bash
+# The Windows program at a real Windows console: quorvel.exe runs under wine
+# in a tmux pane, so that wine gives it a console (the program reads and
+# writes it with the console calls, as at a Windows console), and a session is
+# typed into it as a person would, waiting before each line for the prompt on
+# the screen with the cursor right behind it. Then it checks what the screen
+# shows and the files the session saved:
+#  - names shown as their characters (UTF-8 where all of a name's bytes are,
+#    else the ANSI code page 1252), the table aligned by display columns;
+#  - control characters in names shown as '?', one a byte: the screen is not
+#    cleared, coloured or retitled by a name;
+#  - a table file named with characters outside ASCII, and what it holds;
+#  - the history (up arrow), Tab completion at both prompts, and exit.
+#
+# Usage: scripts/windows_console_test.sh [path/to/quorvel.exe]
+#        (default: build-windows/quorvel.exe)
+# Environment:
+#   WINEPREFIX             the wine prefix to use, already made (as
+#                          scripts/windows_test.sh makes it); when unset,
+#                          wine-console beside quorvel.exe, made or updated here
+#   TERMINAL_TEST_TIMEOUT  seconds to wait for each prompt or screen (default
+#                          10; the first prompt gets 60, as wine may start
+#                          slowly)
+#   TERMINAL_TEST_KEEP=1   keep the scratch folder, and say where it is
+#   CI=true                a missing wine or tmux fails the test instead of
+#                          skipping it
+set -euo pipefail
+# A UTF-8 locale, as on every current desktop: tmux, wine's console (which
+# then starts in code page 437, with the ANSI code page 1252) and this script
+# (which measures the screen in characters) take it alike.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+export WINEDEBUG=-all
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+timeout="${TERMINAL_TEST_TIMEOUT:-10}"
+first_timeout=60  # the first start of a fresh wine prefix takes some 20 s
+
+missing=()
+for tool in wine wineboot wineserver tmux; do
+  command -v "$tool" >/dev/null || missing+=("$tool")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  why="${missing[*]}"
+  why="${why// /, } missing (scripts/install-deps.sh wine wine64 tmux)"
+  if [ "${CI:-}" = true ]; then
+    echo "windows console test: failed (CI=true), as it cannot run: $why" >&2
+    exit 1
+  fi
+  echo "windows console test: skipped, as it cannot run: $why"
+  exit 0
+fi
+
+given="${1:-$root/build-windows/quorvel.exe}"
+[ -f "$given" ] || { echo "windows console test: no program at $given (build it first)" >&2; exit 1; }
+program="$(realpath "$given")"
+
+if [ -z "${WINEPREFIX:-}" ]; then
+  # A prefix of its own, kept beside the program: made the first time (some
+  # seconds), updated after that. Every process of that is waited for, as a
+  # program started meanwhile can fail.
+  export WINEPREFIX
+  WINEPREFIX="$(dirname "$program")/wine-console"
+  mkdir -p "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+fi
+
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/quorvel-windows-console-XXXXXX")"
+work="$scratch/work"  # the program's folder: in.txt, then what the session saves
+mkdir "$work"
+socket="$scratch/tmux.sock"  # a private tmux server, so no other session is touched
+
+cleanup() {
+  tmux -S "$socket" kill-server 2>/dev/null || true
+  if [ "${TERMINAL_TEST_KEEP:-0}" = 1 ]; then
+    echo "windows console test: scratch folder kept at $scratch"
+  else
+    rm -rf "$scratch"
+  fi
+}
+trap cleanup EXIT
+
+# Typing and reading the screen (scripts/tmux_session.sh)
+# shellcheck source=scripts/tmux_session.sh
+. "$root/scripts/tmux_session.sh"
+status_file="$scratch/status"  # where the shell around the program leaves its exit status
+typed_at=-1  # cursor_abs when the last line was typed; a prompt must come after it
+
+# ---------------------------------------------------------------------------
+# The ranking: the sample's, with its first 17 records but the ninth
+# (William_Henry Harrison: the widest first name, 13 columns) replaced by
+# names outside ASCII (1 to 8) and names with control characters (10 to 17).
+# No name is wider than 13 columns (first) or 10 (last), so the columns stay
+# 15 and 12 wide, as for the sample. Each record as printf's %b writes it.
+records=(
+  'Jos\xc3\xa9 Mart\xc3\xad 3 3 2 2 '                                     # José Martí, UTF-8
+  'J\xf6rg M\xfcller 1 5 '                                                # Jörg Müller, in 1252
+  '\xe5\xb0\x8f\xe9\xbe\x8d \xe6\x9d\x8e 2 7 8 '                          # 小龍 李
+  'Rene\xcc\x81e Dupont 1 9 '                                             # Renée: e and a combining acute
+  '\xce\x95\xce\xbb\xce\xad\xce\xbd\xce\xb7 \xce\xa0\xce\xb1\xcf\x80\xcf\x80\xce\xac 2 4 6 ' # Ελένη Παππά
+  '\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd \xd0\x9f\xd0\xb5\xd1\x82\xd1\x80\xd0\xbe\xd0\xb2 3 10 20 30 ' # Иван Петров
+  'Ry\xc5\x8dtar\xc5\x8d \xe5\x8f\xb8\xe9\xa6\xac\xe9\x81\xbc\xe5\xa4\xaa\xe9\x83\x8e 0 '  # Ryōtarō 司馬遼太郎: 10 columns, no score
+  'Fran\xe7ois-Ren\xe9 Ch\xe2teau 1 8 '                                   # François-René Château, in 1252: 13 columns
+  'William_Henry Harrison 3 37 39 38 '
+  'Erase\x1b[2J Screen 1 1 '                                              # ESC [2J: clears the screen
+  'Rosa Red\x1b[31m 1 2 '                                                 # ESC [31m: red
+  'Tim \x1b]0;pwned\x07 1 3 '                                             # ESC ]0;...BEL: the window title
+  'Bel\x07la Del\x7f 1 4 '                                                # BEL, DEL
+  'Csi\xc2\x9b2J Zo\xc3\xab\xc2\x85 1 5 '                                 # C1 CSI and NEL, in UTF-8
+  'A\x00\xc3\xa9 Nul 1 6 '                                                # a zero byte in a UTF-8 name
+  'Back\x08\x08 Ctl\x01\x1f 1 7 '                                         # backspaces, other C0
+  '\x80uro\xff Zw\x81x 1 8 '                                              # 1252: 0x80 is €, 0xff ÿ, 0x81 undefined (U+0081)
+)
+mapfile -t sample_records < <(sed -n '18,$p' "$root/data/in.txt")
+mapfile -t sample_rows < <(sed -n '18,$p' "$root/tests/golden/sample_table.txt")
+if [ "${#sample_records[@]}" -ne 25 ] || [ "${#sample_rows[@]}" -ne 25 ]; then
+  fail "data/in.txt and tests/golden/sample_table.txt should have 42 lines each (25 used, from line 18 on)"
+fi
+records+=("${sample_records[@]}")
+
+# The table on the screen, worked out by hand: each row is the last name
+# right-aligned in 15 columns, the first name in 12, each score in 3. A
+# control character is a '?' a byte (so a C1 character in UTF-8 is two), as
+# wide as one column; a combining accent takes no column, a CJK character two.
+rows=(
+  '          Martí        José  3  2  2'
+  '         Müller        Jörg  5'
+  '             李        小龍  7  8'
+  $'         Dupont       Rene\xcc\x81e  9'
+  '          Παππά       Ελένη  4  6'
+  '         Петров        Иван 10 20 30'
+  '     司馬遼太郎     Ryōtarō'
+  '        ChâteauFrançois-René  8'
+  '       HarrisonWilliam_Henry 37 39 38'
+  '         Screen   Erase?[2J  1'
+  '       Red?[31m        Rosa  2'
+  '     ?]0;pwned?         Tim  3'
+  '           Del?      Bel?la  4'
+  '          Zoë??     Csi??2J  5'
+  '            Nul         A?é  6'
+  '          Ctl??      Back??  7'
+  '           Zw?x       €uroÿ  8'
+)
+rows+=("${sample_rows[@]}")
+
+# The same table in the table file (as printf's %b writes it): every byte of
+# the names as read, aligned as on the screen, but for the name with a zero
+# byte, which the table file has up to that byte, padded by what is written
+# (as through a pipe: tests/hostile_input_test.cpp); in.txt keeps it whole.
+file_rows=(
+  '          Mart\xc3\xad        Jos\xc3\xa9  3  2  2'
+  '         M\xfcller        J\xf6rg  5'
+  '             \xe6\x9d\x8e        \xe5\xb0\x8f\xe9\xbe\x8d  7  8'
+  '         Dupont       Rene\xcc\x81e  9'
+  '          \xce\xa0\xce\xb1\xcf\x80\xcf\x80\xce\xac       \xce\x95\xce\xbb\xce\xad\xce\xbd\xce\xb7  4  6'
+  '         \xd0\x9f\xd0\xb5\xd1\x82\xd1\x80\xd0\xbe\xd0\xb2        \xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd 10 20 30'
+  '     \xe5\x8f\xb8\xe9\xa6\xac\xe9\x81\xbc\xe5\xa4\xaa\xe9\x83\x8e     Ry\xc5\x8dtar\xc5\x8d'
+  '        Ch\xe2teauFran\xe7ois-Ren\xe9  8'
+  '       HarrisonWilliam_Henry 37 39 38'
+  '         Screen   Erase\x1b[2J  1'
+  '       Red\x1b[31m        Rosa  2'
+  '     \x1b]0;pwned\x07         Tim  3'
+  '           Del\x7f      Bel\x07la  4'
+  '          Zo\xc3\xab\xc2\x85     Csi\xc2\x9b2J  5'
+  '            Nul           A  6'
+  '          Ctl\x01\x1f      Back\x08\x08  7'
+  '           Zw\x81x       \x80uro\xff  8'
+)
+file_rows+=("${sample_rows[@]}")
+if [ "${#records[@]}" -ne 42 ] || [ "${#rows[@]}" -ne 42 ] || [ "${#file_rows[@]}" -ne 42 ]; then
+  fail "the script's ranking should have 42 records, rows and file rows"
+fi
+
+# The session exchanges positions 1 and 10 (José Martí and the name that
+# would clear the screen): `order` is the ranking after that, as saved.
+order=(9 1 2 3 4 5 6 7 8 0)
+for ((k = 10; k < 42; k++)); do order+=("$k"); done
+
+# Written with printf into the files directly: a shell variable cannot hold
+# the zero byte.
+for record in "${records[@]}"; do printf '%b\n' "$record"; done >"$work/in.txt"
+expected="$scratch/expected"
+mkdir "$expected"
+for k in "${order[@]}"; do printf '%b\r\n' "${records[k]}"; done >"$expected/in.txt"
+for k in "${order[@]}"; do printf '%b\r\n' "${file_rows[k]}"; done >"$expected/table.txt"
+
+table="$(printf '%s\n' "${rows[@]}")"
+numbered="$(for k in "${!rows[@]}"; do printf '%4d%s\n' "$((k + 1))" "${rows[k]}"; done)"
+table_name="Präsidenten-李.txt"
+
+# ---------------------------------------------------------------------------
+# The session
+
+printf 'set -g remain-on-exit on\nset -g history-limit 50000\nset -g status off\n' >"$scratch/tmux.conf"
+# The shell around the program stands for the user's shell: it writes its
+# "prompt" right where the program left the cursor, and keeps the status.
+# shellcheck disable=SC2016  # expanded by the inner sh, on purpose
+tm -f "$scratch/tmux.conf" new-session -d -x 120 -y 50 -c "$work" \
+  sh -c 'wine "$1"; status=$?; printf "[exit %s]\n" "$status"; echo "$status" >"$2.new"; mv "$2.new" "$2"' \
+  sh "$program" "$scratch/status"
+
+wait_for "Command>" "$first_timeout"
+expect_screen "start: the load messages, then the prompt" \
+  $'Loading...\nData Loaded.\nCommand>' screen_text
+title="$(tm display-message -p '#{pane_title}')"
+
+type_line "show"
+wait_for "Command>"
+# The whole screen: the load messages still on top (nothing cleared it), the
+# rows, and nothing else.
+expect_screen "show: names as their characters, control characters as '?', aligned by columns" \
+  $'Loading...\nData Loaded.\nCommand>show\n'"$table"$'\nCommand>' screen_text
+expect_same "show: nothing cleared the screen: the load messages are still its first lines" \
+  $'Loading...\nData Loaded.' "$(screen_text | sed -n 1,2p)"
+expect_plain_screen "show: no colour or other attribute on the screen"
+expect_same "show: the pane's title as it was" "$title" "$(tm display-message -p '#{pane_title}')"
+
+# The history: the up arrow brings the last command back, and Enter runs it.
+about=$'Quorvel v. 1.0\nKeeps a ranking of 42 presidents, by hand or by average score.\nWritten by the quorvel developers; free software under the MIT licence.\nCommand>'
+type_line "about"
+wait_for "Command>"
+expect_screen "about: the about text, then the prompt" "$about" block_after "Command>about" 1 4
+send_keys Up
+wait_cursor_line '^Command>about$' "the up arrow to bring back 'about'"
+expect_same "up arrow: 'about' on the prompt line, nothing after the cursor" "Command>about" "$cursor_line"
+press_enter
+wait_for "Command>"
+expect_screen "up arrow, Enter: 'about' runs again" "$about" block_after "Command>about" 2 4
+expect_same "up arrow, Enter: no command misunderstood" 0 "$(screen_text | grep -c "^Sorry, I couldn't understand that\.$" || true)"
+
+# Tab completion: one match completes the word, several are listed.
+send_keys -l "abo"
+send_keys Tab
+wait_cursor_line '^Command>about$' "Tab to complete 'abo'"
+expect_same "Tab after 'abo': 'about' on the prompt line, nothing after the cursor" "Command>about" "$cursor_line"
+press_enter
+wait_for "Command>"
+expect_screen "Tab after 'abo', Enter: 'about' runs" "$about" block_after "Command>about" 3 4
+
+send_keys -l "s"
+send_keys Tab
+wait_cursor_line '^Command>s$' "Tab after 's' to write the prompt and 's' again under the list"
+expect_screen "Tab after 's': save, show and sort listed on a line of their own, the prompt and 's' again below" \
+  $'Command>s\nsave  show  sort\nCommand>s' screen_tail 3
+expect_same "Tab after 's': nothing after the cursor" "Command>s" "$cursor_line"
+send_keys -l "how"
+press_enter
+wait_for "Command>"
+expect_screen "Tab after 's', then 'how': the table" \
+  $'Command>s\nsave  show  sort\nCommand>show\n'"$table"$'\nCommand>' screen_tail 46
+
+type_line "sort"
+wait_for 'Command\sort>'
+send_keys -l "sw"
+send_keys Tab
+wait_cursor_line '^Command\\sort>sw$' "Tab after 'sw' to write the prompt and 'sw' again under the list"
+expect_screen "Tab after 'sw' in the sub-shell: swap and switch listed, the prompt and 'sw' again below" \
+  $'Command\\sort>sw\nswap  switch\nCommand\\sort>sw' screen_tail 3
+send_keys -l "i"
+send_keys Tab
+wait_cursor_line '^Command\\sort>switch$' "Tab to complete 'swi' in the sub-shell"
+expect_same "Tab after 'swi': 'switch' on the prompt line, nothing after the cursor" 'Command\sort>switch' "$cursor_line"
+press_enter
+wait_for "President #1's Number: "
+expect_screen "switch: the numbered table, aligned, then the question" \
+  "$numbered"$'\n'"President #1's Number:" block_after 'Command\sort>switch' 1 43
+type_line "10"
+wait_for "President #2's Number: "
+type_line "1"
+wait_for 'Command\sort>'
+type_line "done"
+wait_for "Command>"
+expect_screen "switch 10 and 1, done: the answers, then the prompts" \
+  $'President #1\'s Number: 10\nPresident #2\'s Number: 1\nCommand\\sort>done\nCommand>' screen_tail 4
+
+# A table file named with ä and 李: exactly that file, holding the table.
+type_line "save"
+wait_for "Save to default file (y/n)? "
+type_line "n"
+wait_for "Input file name: "
+type_line "$table_name"
+wait_for "Command>"
+expect_screen "save to a name with ä and 李: the dialogue" \
+  $'Saving...\nSave to default file (y/n)? n\nInput file name: '"$table_name"$'\nSave complete.\nCommand>' \
+  block_after "Command>save" 1 5
+expect_same "save to a name with ä and 李: the folder holds that file and in.txt, nothing else" \
+  "$table_name"$'\nin.txt' "$(find "$work" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort)"
+expect_same_bytes "save: the table file holds the table, positions 1 and 10 exchanged, every name's bytes as read, CR LF" \
+  "$expected/table.txt" "$work/$table_name"
+expect_same_bytes "save: in.txt holds the 42 records, positions 1 and 10 exchanged, every byte kept, CR LF" \
+  "$expected/in.txt" "$work/in.txt"
+
+type_line "exit"
+wait_exit
+expect_same "exit: the program ends with status 0" 0 "$exit_status"
+expect_screen "exit: the shell's line right under it" $'Command>exit\n[exit 0]' screen_tail 2
+expect_same "the whole session: no command misunderstood" 0 \
+  "$(screen_text | grep -c "^Sorry, I couldn't understand that\.$" || true)"
+expect_plain_screen "the whole session: no colour or other attribute on the screen"
+final_title="$(tm display-message -p '#{pane_title}')"
+expect_same "the whole session: the pane's title as it was" "$title" "$final_title"
+[[ "$final_title" != *pwned* ]] || fail "the pane's title holds 'pwned': '$final_title'"
+
+echo "windows console test: all passed"

@@ -1,0 +1,48 @@
+// The terminal the program's output is shown on, and how a name is written
+// for a person to read.
+//
+// A name may hold any byte but white space, and a terminal takes some bytes
+// as commands: an escape character begins a sequence that clears the screen,
+// sets a colour, renames the window or writes the clipboard. So where
+// standard output is a terminal (on Windows, a console), every control
+// character of a name is shown as '?', one '?' a byte: C0 (0x00 to 0x1F, the
+// zero byte among them), DEL (0x7F) and, where the encoding has characters of
+// several bytes, the C1 characters U+0080 to U+009F; and so is every byte
+// that is no character of the encoding. The display width counts each such
+// byte as one column, so the rows stay aligned. In the C and POSIX locales a
+// byte is a character: only C0 and DEL are replaced, and bytes from 0x80 up
+// pass as they are. Everywhere else (a pipe, a file, the table file, in.txt)
+// every byte stays, as `ls` shows names.
+#ifndef QUORVEL_TERMINAL_H_
+#define QUORVEL_TERMINAL_H_
+
+#include <iosfwd>
+#include <string>
+
+// Whether standard output is a terminal (on Windows, a console). Looked at
+// once, the first time it is asked.
+bool outputIsTerminal();
+
+// Whether `out` is standard output and that is a terminal.
+bool showsOnTerminal(const std::ostream& out);
+
+// The bytes that show the `length` bytes of a name at the terminal, taking
+// the columns that displayWidth counts for them: on POSIX systems the name
+// with the replacements above, in the locale's encoding; on Windows its
+// characters (name_encoding.h) in UTF-8, in which the console is written,
+// with the same replacements.
+std::string shownName(const char* bytes, int length);
+
+// The system's part of shownName: the bytes that show `length` bytes that
+// begin with one that is no printable ASCII (length > 0).
+std::string shownDecoded(const char* bytes, int length);
+
+// Writes the `length` bytes of a name to `out`, right-aligned in `columns`
+// display columns (a name wider than that is written whole). Where `out` is
+// standard output at a terminal, all of them as shownName shows them;
+// anywhere else the bytes up to the first zero byte, as they are, as a
+// character string is written. A name of printable ASCII is written as it
+// is, with no decoding.
+void showName(std::ostream& out, const char* bytes, int length, int columns = 0);
+
+#endif  // QUORVEL_TERMINAL_H_
