@@ -478,13 +478,16 @@ expect_same "at a terminal in C.UTF-8: A, zero byte, é is shown as 'A?é' right
   "$(printf '%s\r\n' '        Jackson         A?é 13 13 18' | od -An -c)" "$(sed -n 7p "$scratch/wire-C.UTF-8.rows" | od -An -c)"
 
 # Output at the terminal with input from a pipe, and input at the terminal
-# with output to a file: what counts is where the table goes.
+# with output to a file: what counts is where the table goes. A typed file
+# name in an error line is shown as the names are.
 # shellcheck disable=SC2016  # expanded by the inner sh, on purpose
-start_session stdin-pipe "$hostile" 50 sh -c 'printf "show\nexit\n" | "$1"' sh "$program"
+start_session stdin-pipe "$hostile" 50 sh -c \
+  'printf "show\nsave\nn\nno\033[31msuch/x.txt\nexit\n" | "$1"' sh "$program"
 wait_exit
-expect_same "input from a pipe, output at the terminal: the names shown with '?'" \
-  "Loading..."$'\n'"Data Loaded."$'\n'"Command>$(printf '%s\n' "${utf8_terminal_rows[@]}")"$'\nCommand>[exit 0]' \
+expect_same "input from a pipe, output at the terminal: the names shown with '?', and the typed name in the error line" \
+  "Loading..."$'\n'"Data Loaded."$'\n'"Command>$(printf '%s\n' "${utf8_terminal_rows[@]}")"$'\nCommand>Saving...\nSave to default file (y/n)? Input file name: Error: Could not write no?[31msuch/x.txt: No such file or directory\nCommand>[exit 0]' \
   "$(screen_text)"
+expect_plain_screen "input from a pipe, output at the terminal: no colour"
 tm kill-server
 # shellcheck disable=SC2016  # expanded by the inner sh, on purpose
 start_session stdout-file "$hostile" 50 sh -c '"$1" >"$2"' sh "$program" "$scratch/stdout-file"

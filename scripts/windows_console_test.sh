@@ -71,7 +71,10 @@ mkdir "$work"
 socket="$scratch/tmux.sock"  # a private tmux server, so no other session is touched
 
 cleanup() {
-  tmux -S "$socket" kill-server 2>/dev/null || true
+  local server
+  for server in "$scratch"/*.sock; do
+    if [ -S "$server" ]; then tmux -S "$server" kill-server 2>/dev/null || true; fi
+  done
   if [ "${TERMINAL_TEST_KEEP:-0}" = 1 ]; then
     echo "windows console test: scratch folder kept at $scratch"
   else
@@ -300,5 +303,34 @@ expect_plain_screen "the whole session: no colour or other attribute on the scre
 final_title="$(tm display-message -p '#{pane_title}')"
 expect_same "the whole session: the pane's title as it was" "$title" "$final_title"
 [[ "$final_title" != *pwned* ]] || fail "the pane's title holds 'pwned': '$final_title'"
+
+# ---------------------------------------------------------------------------
+# A second, short session: started from cmd.exe between two chcp, as a user
+# starts it from a console, with a line longer than one read of the console
+# takes (a long paste) typed at the prompt.
+
+tm kill-server
+socket="$scratch/cmd.sock"
+status_file="$scratch/cmd.status"
+typed_at=-1
+windows_program="$(winepath -w "$program")"
+# shellcheck disable=SC2016  # expanded by the inner sh, on purpose
+tm -f "$scratch/tmux.conf" new-session -d -x 120 -y 50 -c "$work" \
+  sh -c 'wine cmd /c "chcp & $1 & chcp"; status=$?; echo "$status" >"$2.new"; mv "$2.new" "$2"' \
+  sh "$windows_program" "$status_file"
+wait_for "Command>" "$first_timeout"
+long_line="$(printf 'x%.0s' $(seq 5000))"
+type_line "$long_line"
+wait_for "Command>"
+type_line "exit"
+wait_exit
+expect_screen "a line of 5000 characters: one command, not understood, then the prompt" \
+  $'Sorry, I couldn\'t understand that.\nCommand>exit\nActive code page: 437' screen_tail 3
+# Read in parts and not put together, it would be two commands, each not
+# understood.
+expect_same "a line of 5000 characters: read whole, as one command" 1 \
+  "$(screen_text | grep -c "^Sorry, I couldn't understand that\.$" || true)"
+expect_same "cmd.exe's code page before the program, and after it: as it was (437)" \
+  $'Active code page: 437\nLoading...' "$(screen_text | sed -n 1,2p)"
 
 echo "windows console test: all passed"
