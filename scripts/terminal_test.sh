@@ -46,10 +46,7 @@ socket=""
 status_file=""  # where the shell around the program leaves its exit status
 
 cleanup() {
-  local server
-  for server in "$scratch"/*.sock; do
-    if [ -S "$server" ]; then tmux -S "$server" kill-server 2>/dev/null || true; fi
-  done
+  kill_tmux_servers
   if [ "${TERMINAL_TEST_KEEP:-0}" = 1 ]; then
     echo "terminal test: scratch folder kept at $scratch"
   else

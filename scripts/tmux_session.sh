@@ -6,6 +6,7 @@
 # run.
 #
 # The script that sources it sets:
+#   scratch      its scratch folder, which holds the tmux servers' sockets
 #   socket       the private tmux server's socket, whose pane runs the program
 #   timeout      seconds to wait for a prompt or a screen
 #   status_file  where the shell around the program leaves its exit status
@@ -19,6 +20,14 @@
 # expect_same, expect_screen and expect_same_bytes compare.
 
 tm() { tmux -u -S "$socket" "$@"; }
+
+# Ends every tmux server whose socket is in the scratch folder.
+kill_tmux_servers() {
+  local server
+  for server in "$scratch"/*.sock; do
+    if [ -S "$server" ]; then tmux -S "$server" kill-server 2>/dev/null || true; fi
+  done
+}
 
 # The whole screen, the scrolled-off lines included, without blanks at the
 # ends of lines, blank lines at the end, or tmux's note on a pane that ended.

@@ -71,10 +71,7 @@ mkdir "$work"
 socket="$scratch/tmux.sock"  # a private tmux server, so no other session is touched
 
 cleanup() {
-  local server
-  for server in "$scratch"/*.sock; do
-    if [ -S "$server" ]; then tmux -S "$server" kill-server 2>/dev/null || true; fi
-  done
+  kill_tmux_servers
   if [ "${TERMINAL_TEST_KEEP:-0}" = 1 ]; then
     echo "windows console test: scratch folder kept at $scratch"
   else

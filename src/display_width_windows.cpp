@@ -1,16 +1,9 @@
 // Display widths on Windows: a name's characters (UTF-8 where its bytes are
 // valid UTF-8, else the ANSI code page: name_encoding.h), and the character
 // types Windows gives them.
-#ifndef NOMINMAX
-#define NOMINMAX  // windows.h would define max(), which the roster names
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include "display_width.h"
 #include "name_encoding.h"
+#include "windows_api.h"
 
 void useLocaleEncoding() {}
 

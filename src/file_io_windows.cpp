@@ -6,20 +6,13 @@
 // MoveFileExW. A read-only file is not written; links are followed; devices
 // are written directly; a file with a second hard link, or in a folder that
 // may not be written, is rewritten in place.
-#ifndef NOMINMAX
-#define NOMINMAX  // windows.h would define max(), which the roster names
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "file_io.h"
 #include "name_encoding.h"
+#include "windows_api.h"
 
 std::string FileError::reason() const {
   char* text = nullptr;

@@ -10,20 +10,13 @@
 // a CONSOLE_READCONSOLE_CONTROL), which is completed with the words of the
 // prompt and given back as the next read's first characters, as cmd.exe
 // completes file names. The console's code pages are never changed.
-#ifndef NOMINMAX
-#define NOMINMAX  // windows.h would define max(), which the roster names
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include <iostream>
 #include <streambuf>
 #include <string>
 
 #include "line_editor.h"
 #include "name_encoding.h"
+#include "windows_api.h"
 
 bool inputFromConsoleLine(const std::wstring& line, std::string& input) {
   // Ctrl-Z then Enter: the end of input, as the C runtime reads a console.

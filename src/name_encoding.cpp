@@ -1,13 +1,7 @@
 #include "name_encoding.h"
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX  // windows.h would define max(), which the roster names
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "windows_api.h"
 #endif
 
 namespace {

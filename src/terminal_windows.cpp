@@ -1,16 +1,9 @@
 // The terminal on Windows: the console, which the program writes in UTF-16
 // (line_editor_windows.cpp); a name is shown as its characters
 // (name_encoding.h), passed to that writing as UTF-8.
-#ifndef NOMINMAX
-#define NOMINMAX  // windows.h would define max(), which the roster names
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include "name_encoding.h"
 #include "terminal.h"
+#include "windows_api.h"
 
 bool outputIsTerminal() {
   static const bool console = [] {
