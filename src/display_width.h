@@ -14,6 +14,10 @@
 #ifndef QUORVEL_DISPLAY_WIDTH_H_
 #define QUORVEL_DISPLAY_WIDTH_H_
 
+#ifndef _WIN32
+#include <cwchar>
+#endif
+
 // Takes the character encoding from the environment, as POSIX programs do:
 // LC_ALL, else LC_CTYPE, else LANG. Nothing else of the locale is taken, so
 // messages and numbers stay as they are. On Windows it does nothing: each
@@ -32,6 +36,19 @@ int decodedWidth(const char* bytes, int length);
 // Whether the locale makes each byte a character of its own: the C and POSIX
 // locales.
 bool eachByteIsACharacter();
+
+// The first character of some bytes in the locale's encoding.
+struct LocaleCharacter {
+  int size;          // the bytes it takes
+  bool isCharacter;  // false: bytes that are no character of Unicode in the locale's encoding
+  wchar_t ch;        // the character, where it is one (the zero byte: 0)
+};
+
+// The first character of the `length` bytes at `bytes` (length > 0), decoded
+// on from `state`: a byte that begins no character is one byte of no
+// character (and `state` begins anew); a character cut short by the end is
+// all `length` of them.
+LocaleCharacter firstLocaleCharacter(const char* bytes, int length, std::mbstate_t& state);
 #else
 // The columns that `length` bytes in the Windows code page `codePage` take.
 int displayWidthInCodePage(unsigned codePage, const char* bytes, int length);

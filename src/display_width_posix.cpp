@@ -14,28 +14,30 @@ bool eachByteIsACharacter() {
   return name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
 }
 
+LocaleCharacter firstLocaleCharacter(const char* bytes, int length, std::mbstate_t& state) {
+  wchar_t ch = 0;
+  const std::size_t n = std::mbrtowc(&ch, bytes, static_cast<std::size_t>(length), &state);
+  if (n == static_cast<std::size_t>(-2)) return {length, false, 0};  // cut short by the end
+  if (n == static_cast<std::size_t>(-1)) {                           // a byte that begins none
+    state = std::mbstate_t{};
+    return {1, false, 0};
+  }
+  if (n == 0) return {1, true, 0};  // the zero byte
+  // What the C library decodes but no encoding of Unicode holds: glibc
+  // takes five- and six-byte forms, and four-byte ones beyond U+10FFFF.
+  const bool unicode = ch >= 0 && ch <= 0x10FFFF && (ch < 0xD800 || ch > 0xDFFF);
+  return {static_cast<int>(n), unicode, ch};
+}
+
 int decodedWidth(const char* bytes, int length) {
   if (eachByteIsACharacter()) return length;
   int width = 0;
-  int k = 0;
   std::mbstate_t state{};
-  while (k < length) {
-    wchar_t ch = 0;
-    const std::size_t n = std::mbrtowc(&ch, bytes + k, static_cast<std::size_t>(length - k), &state);
-    if (n == static_cast<std::size_t>(-2)) {  // a character cut short by the end: its bytes
-      width += length - k;
-      break;
-    }
-    if (n == static_cast<std::size_t>(-1)) {  // a byte that begins no character
-      ++width;
-      ++k;
-      state = std::mbstate_t{};
-      continue;
-    }
-    const int size = n == 0 ? 1 : static_cast<int>(n);  // 0: the zero byte
-    const int columns = n == 0 ? -1 : ::wcwidth(ch);
-    width += columns < 0 ? size : columns;
-    k += size;
+  for (int k = 0; k < length;) {
+    const LocaleCharacter c = firstLocaleCharacter(bytes + k, length - k, state);
+    const int columns = c.isCharacter && c.ch != 0 ? ::wcwidth(c.ch) : -1;
+    width += columns < 0 ? c.size : columns;
+    k += c.size;
   }
   return width;
 }

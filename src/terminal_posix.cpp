@@ -15,11 +15,6 @@ namespace {
 
 bool isControl(std::wint_t ch) { return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F); }
 
-// What the C library decodes but no encoding of Unicode holds (glibc takes
-// five- and six-byte forms, and four-byte ones beyond U+10FFFF): bytes that
-// are no character.
-bool isNoCharacter(std::wint_t ch) { return ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF); }
-
 }  // namespace
 
 std::string shownDecoded(const char* bytes, int length) {
@@ -32,27 +27,15 @@ std::string shownDecoded(const char* bytes, int length) {
     }
     return shown;
   }
-  int k = 0;
   std::mbstate_t state{};
-  while (k < length) {
-    wchar_t ch = 0;
-    const std::size_t n = std::mbrtowc(&ch, bytes + k, static_cast<std::size_t>(length - k), &state);
-    if (n == static_cast<std::size_t>(-2)) {  // a character cut short by the end: no character
-      shown.append(static_cast<std::size_t>(length - k), '?');
-      break;
-    }
-    if (n == static_cast<std::size_t>(-1) || n == 0) {  // a byte that begins no character, or the zero byte
-      shown += '?';
-      ++k;
-      state = std::mbstate_t{};
-      continue;
-    }
-    if (isControl(static_cast<std::wint_t>(ch)) || isNoCharacter(static_cast<std::wint_t>(ch))) {
-      shown.append(n, '?');
+  for (int k = 0; k < length;) {
+    const LocaleCharacter c = firstLocaleCharacter(bytes + k, length - k, state);
+    if (!c.isCharacter || isControl(static_cast<std::wint_t>(c.ch))) {
+      shown.append(static_cast<std::size_t>(c.size), '?');
     } else {
-      shown.append(bytes + k, n);
+      shown.append(bytes + k, static_cast<std::size_t>(c.size));
     }
-    k += static_cast<int>(n);
+    k += c.size;
   }
   return shown;
 }
