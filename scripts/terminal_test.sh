@@ -240,6 +240,28 @@ if [ "${TERMINAL_TEST_LINE_EDITING:-1}" = 1 ]; then
   type_line "done"
   wait_for "Command>"
 
+  # Answers to the questions and a typed file name stay out of the history:
+  # the up arrow brings back the commands before them, not "n" or the name.
+  type_line "save"
+  wait_for "Save to default file (y/n)? "
+  type_line "n"
+  wait_for "Input file name: "
+  type_line "no/such/folder.txt"
+  wait_for "Command>"
+  type_line "autosort"
+  wait_for "Command>"
+  type_line "load"
+  wait_for "Are you sure you want to load (y/n)? "
+  type_line "n"
+  wait_for "Command>"
+  send_keys Up
+  wait_cursor_line 'Command>load$' "the up arrow to bring back 'load', not the answer 'n'"
+  send_keys Up
+  wait_cursor_line 'Command>autosort$' "a second up arrow to bring back 'autosort'"
+  send_keys Up
+  wait_cursor_line 'Command>save$' "a third up arrow to bring back 'save', not the file name or the answer"
+  send_keys C-u
+
   # Ctrl-D ends the input only on an empty line: inside a line it deletes the
   # character under the cursor, and at the end of one it does nothing.
   send_keys -l "aboutx"
@@ -267,6 +289,29 @@ if [ "${TERMINAL_TEST_LINE_EDITING:-1}" = 1 ]; then
   send_keys C-u
 fi
 
+if [ "${TERMINAL_TEST_LINE_EDITING:-1}" = 1 ]; then
+  # Ctrl-W deletes the word before the cursor, as in a shell, also where the
+  # terminal's own word-erase character is another (the editor takes that
+  # one from the terminal's settings): a session of its own, with none set.
+  socket_main="$socket" status_main="$status_file" typed_main=$typed_at
+  # shellcheck disable=SC2016  # expanded by the inner sh, on purpose
+  start_session werase "$reference" 10 sh -c 'stty werase undef && exec "$1"' sh "$program"
+  wait_for "Command>"
+  send_keys -l "about show"
+  send_keys C-w
+  wait_cursor_line 'Command>about $' "Ctrl-W to delete the word 'show' before the cursor"
+  expect_same "Ctrl-W: the word before the cursor deleted, the rest of the line kept" "Command>about" "$cursor_line"
+  send_keys BSpace
+  press_enter
+  wait_for "Command>"
+  expect_same "Ctrl-W, Backspace, Enter: 'about' runs" \
+    $'Command>about\nQuorvel v. 1.0' "$(screen_text | tail -5 | head -2)"
+  type_line "exit"
+  wait_exit
+  tm kill-server
+  socket="$socket_main" status_file="$status_main" typed_at=$typed_main
+fi
+
 # A file name typed with characters outside ASCII names exactly that file.
 type_line "save"
 wait_for "Save to default file (y/n)? "
@@ -276,7 +321,7 @@ type_line "Präsidenten 李.txt"
 wait_for "Command>"
 expect_same "save to a name with ä and 李: the dialogue" \
   $'Saving...\nSave to default file (y/n)? n\nInput file name: Präsidenten 李.txt\nSave complete.\nCommand>' \
-  "$(block_after "Command>save" 2 5)"
+  "$(screen_tail 5)"
 expect_same "save to a name with ä and 李: the file has exactly that name" \
   $'Präsidenten 李.txt\nin.txt\nranks.txt' "$(find "$work" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort)"
 

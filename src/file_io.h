@@ -37,8 +37,9 @@ class [[nodiscard]] FileError {
 // Makes the file `path` hold `contents`, whatever kind of file it names:
 //  - a symbolic link is followed (every link): the file it points to is
 //    written and the link stays; a dangling link's file is created;
-//  - a named pipe, device or socket is opened for writing and written
-//    directly, as any program writing it by name would;
+//  - a named pipe or device is opened for writing and written directly, as
+//    any program writing it by name would (a socket, which cannot be opened,
+//    gives the error that opening it gives);
 //  - a folder, a missing folder on the way, a file the user may not write,
 //    or a name that cannot be examined: the error, and nothing is written;
 //  - a missing file is created as opening it by name creates one (mode

@@ -379,8 +379,9 @@ Errno rewriteInPlace(int fd, const std::string& contents) {
   return syncFile(fd);
 }
 
-// A named pipe, a device or a socket, written as by any program that opens
-// it by name: no new file, no rename, no sync.
+// A named pipe or a device, written as by any program that opens it by
+// name: no new file, no rename, no sync. A socket cannot be opened so, and
+// gives the error that opening it gives (ENXIO).
 Errno writeDirectly(const std::string& target, const std::string& contents) {
   const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno;

@@ -4,6 +4,7 @@
 #include <iomanip>
 #include <iostream>
 #include <optional>
+#include <string>
 
 #include "console.h"
 #include "display_width.h"
@@ -23,6 +24,9 @@ const char kDataFile[] = "in.txt";
 // the first load, or where it could not be examined then.
 static std::optional<FileStamp> dataFileStamp;
 
+// What the last load could not read of "in.txt" (unreadDataFile).
+static std::string dataFileUnread;
+
 void resetRoster() {
   for (President& p : prez) p = President();
   isSaved = false;
@@ -30,6 +34,7 @@ void resetRoster() {
   manip1 = 0;
   manip2 = 0;
   dataFileStamp.reset();
+  dataFileUnread.clear();
 }
 
 // The columns a name takes: every byte it holds, zero bytes included, as the
@@ -85,6 +90,8 @@ void writeRoster(std::ostream& out) {
   }
 }
 
+const std::string& unreadDataFile() { return dataFileUnread; }
+
 void rememberDataFile() {
   FileStamp now;
   dataFileStamp = stampFile(kDataFile, now) ? std::optional<FileStamp>(now) : std::nullopt;
@@ -109,6 +116,13 @@ void load() {
   }
   const int firstDamaged = readRoster(in);
   in.close();
+  dataFileUnread.clear();
+  if (firstDamaged != 0) {
+    const President& p = prez[firstDamaged - 1];
+    dataFileUnread =
+        "record " + std::to_string(firstDamaged) +
+        (p.fname.length() == 0 || p.lname.length() == 0 ? " has no name" : " is incomplete or damaged");
+  }
   manip1 = max(1);
   manip2 = max(2);
   if (firstDamaged != 0) {

@@ -10,6 +10,7 @@
 #define QUORVEL_ROSTER_H_
 
 #include <iosfwd>
+#include <string>
 #include <utility>
 
 #include "text.h"
@@ -45,7 +46,7 @@ extern const char kDataFile[];  // "in.txt", in the current folder
 
 // Puts the roster back as it is before the program starts: 42 records with
 // empty names and zero numbers, both flags false, both widths 0, nothing
-// noted of "in.txt".
+// noted of "in.txt" and nothing left unread in it.
 void resetRoster();
 
 // The display width (display_width.h) of the widest first name (type 1) or
@@ -67,8 +68,15 @@ void writeRoster(std::ostream& out);
 // Loads "in.txt" into prez, clears isSaved and sets the column widths, with
 // the messages of the load. When the file cannot be opened, waits for the
 // user and ends the program with exit status 1. Notes what the file was
-// (rememberDataFile) before reading it.
+// (rememberDataFile) before reading it, and what of it the load could not
+// read (unreadDataFile).
 void load();
+
+// Why the ranking must not be written over "in.txt": the last load could not
+// read all of it, and what it never read is still there. "record N has no
+// name" or "record N is incomplete or damaged", N being the record that the
+// load's warning named; empty when the last load read all 42 records in full.
+const std::string& unreadDataFile();
 
 // Notes what "in.txt" is now (which file, its size and when it was last
 // written), as the program reads or writes it.

@@ -29,16 +29,6 @@ static Text askTableFileName() {
   }
 }
 
-// The position (1 to 42) of the first record without a first or a last name,
-// or 0 when every record has both. Only a load that stopped at a damaged
-// record leaves such records; the data file still holds what they were.
-static int firstNamelessRecord() {
-  for (int x = 0; x < kRosterSize; ++x) {
-    if (prez[x].fname.length() == 0 || prez[x].lname.length() == 0) return x + 1;
-  }
-  return 0;
-}
-
 // Writes `contents` to the file `name`; returns the reason it failed, or the
 // empty string.
 static std::string writeOrSayWhy(const Text& name, const std::string& contents) {
@@ -73,11 +63,11 @@ void save() {
   std::ostringstream data;
   writeRoster(data);
 
-  // Records without names were never read from the data file: writing them
-  // would put empty fields in place of the records still there, and the
-  // next load would read the fields shifted. The file stays for the user to
-  // mend.
-  const int nameless = firstNamelessRecord();
+  // What the last load could not read is still in the data file: writing
+  // the roster would put empty names and stale or zero numbers in place of
+  // those records, and the part of the damaged one that was never read. The
+  // file stays for the user to mend, until a load reads it in full.
+  const std::string& unread = unreadDataFile();
   // A table file that is the data file would at once be replaced by the
   // data; writing it first could only leave the table in the data's place
   // should the data fail to be written. The table is written first: where
@@ -85,8 +75,7 @@ void save() {
   // and typed as the table's name), the data comes last and stays.
   const bool tableIsDataFile = sameFile(name.c_str(), kDataFile);
   const std::string tableFailure = tableIsDataFile ? "" : writeOrSayWhy(name, table.str());
-  const std::string dataFailure = nameless != 0 ? "record " + std::to_string(nameless) + " has no name"
-                                                : writeOrSayWhy(kDataFile, data.str());
+  const std::string dataFailure = !unread.empty() ? unread : writeOrSayWhy(kDataFile, data.str());
   // What the program wrote, or tried to write, is no other program's change.
   rememberDataFile();
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -164,6 +165,52 @@ TEST_F(Dialogue, MissingDataFileWaitsAndFails) {
   for (const Step& pause : cases) {
     expectTranscript(empty, {kNotFound, {pause}, 1});
     EXPECT_EQ("", empty.listing());
+  }
+  // A reload that finds in.txt gone stops the same way: the ranking in
+  // memory is lost, and the status says the program failed.
+  expectLiveTranscript(
+      dir, {kStart + kPrompt,
+            {{"autosort", kPrompt},
+             {"load", kLoadQuestion},
+             {"y", kNotFound, true, [this] { ASSERT_EQ(0, std::remove(dir.file("in.txt").c_str())); }},
+             {"", ""}},
+            1});
+  EXPECT_EQ("", dir.listing());
+}
+
+// An in.txt that is there but may not be read (mode 000, its owner the
+// unprivileged user: root reads anything) cannot be opened either.
+TEST_F(Dialogue, UnreadableDataFileWaitsAndFails) {
+  if (windowsProgram()) GTEST_SKIP() << "permission bits are POSIX's";
+  ASSERT_EQ(0, ::chmod(dir.file("in.txt").c_str(), 0));
+  giveTo(dir, unprivilegedUser());
+  RunOptions asUser;
+  asUser.unprivileged = true;
+  expectTranscript(dir, {kNotFound, {{"", ""}}, 1}, asUser);
+  EXPECT_EQ("in.txt\n", dir.listing());
+  EXPECT_EQ(0u, modeOf(dir.file("in.txt")));
+}
+
+// Arguments are looked at by nobody: `quorvel --help x` is the session that
+// `quorvel` is, files included.
+TEST_F(Dialogue, ArgumentsAreIgnored) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, {"--help", "x"}, {"-h"}, {"in.txt", "--version"}}) {
+    ScratchDir d;
+    d.write("in.txt", sampleData());
+    RunOptions options;
+    options.arguments = arguments;
+    expectTranscript(d,
+                     {kStart + kPrompt,
+                      {{"show", sampleTable() + kPrompt},
+                       {"about", kAbout + kPrompt},
+                       {"autosort", kPrompt},
+                       {"save", kSaving + kSaveQuestion},
+                       {"y", kSaved + kPrompt},
+                       {"exit", ""}}},
+                     options);
+    EXPECT_EQ("President Rankings.txt\nin.txt\n", d.listing());
+    EXPECT_EQ("Abraham Lincoln 3 1 1 1 \n", lines(d.read("in.txt"))[0]);
   }
 }
 

@@ -4,6 +4,10 @@
 // in.txt keeps every byte of every name.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -165,6 +169,53 @@ TEST(NamesOutsideAscii, ATypedFileNameNamesTheFileOfItsCharacters) {
     EXPECT_TRUE(dir.listing() == file + "\nin.txt\n") << visible(dir.listing());
     EXPECT_EQ(sampleTable(), dir.read(file));
   }
+}
+
+// Only the character encoding is taken from the locale: a session in
+// de_DE.UTF-8 is byte for byte the session in C.UTF-8, with the system's
+// reason in an error line in English (German would say "Datei oder
+// Verzeichnis nicht gefunden") and numbers without grouping. The Windows
+// program takes no locale from the environment.
+TEST(NamesOutsideAscii, OnlyTheEncodingIsTakenFromTheLocale) {
+  if (windowsProgram()) GTEST_SKIP() << "the Windows program reads no locale";
+  // The check means something only where German is there to be taken:
+  // Debian's locales-all and the C library's translations (libc-l10n).
+  const locale_t german = ::newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
+  const bool translated =
+      german != nullptr && std::string(::strerror_l(ENOENT, german)) != "No such file or directory";
+  if (german != nullptr) ::freelocale(german);
+  if (!translated) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true")
+      FAIL() << "no German locale with translations (locales-all, libc-l10n)";
+    GTEST_SKIP() << "no German locale with translations (install locales-all and libc-l10n)";
+  }
+  std::vector<std::string> records = lines(renamedData());
+  records[6] = "Andrew Jackson 3 2147483647 -2147483648 1000000 \n";
+  const std::string data = join(records);
+  const std::string input =
+      "show\nsort\nswap\n1\n7\ndone\nsave\nn\nno/such/"
+      "folder.txt\nsave\nn\nPr\xc3\xa4sidenten.txt\nload\nexit\n";
+  std::string outputs[2];
+  std::string tables[2];
+  const char* const locales[2] = {"LC_ALL=C.UTF-8", "LC_ALL=de_DE.UTF-8"};
+  for (int k = 0; k < 2; ++k) {
+    ScratchDir dir;
+    dir.write("in.txt", data);
+    RunOptions options;
+    options.environment = {locales[k]};
+    const RunResult r = runProgram(dir, input, options);
+    EXPECT_EQ(0, r.status) << locales[k];
+    EXPECT_EQ("", r.err) << locales[k];
+    outputs[k] = r.out;
+    tables[k] = dir.readBytes("Pr\xc3\xa4sidenten.txt");
+    EXPECT_EQ(exchanged(data, 1, 7), dir.read("in.txt")) << locales[k];
+  }
+  EXPECT_NE(std::string::npos,
+            outputs[0].find(couldNotWrite("no/such/folder.txt", "No such file or directory")));
+  EXPECT_NE(std::string::npos, outputs[0].find("Andrew2147483647-21474836481000000\n"));  // Jackson's row
+  EXPECT_TRUE(outputs[1] == outputs[0]) << visible(outputs[1]);
+  EXPECT_EQ(tables[0], tables[1]);
 }
 
 }  // namespace

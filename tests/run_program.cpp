@@ -74,7 +74,14 @@ std::string program() {
 class Launch {
  public:
   explicit Launch(const RunOptions& options) : options_(options) {
-    if (!wrapper().empty()) command_ = wrapper() + " " + program();
+    if (!wrapper().empty()) {
+      command_ = wrapper() + " " + program();
+      for (const std::string& argument : options.arguments) command_ += " " + quoted(argument);
+    }
+    args_.emplace_back("quorvel");
+    args_.insert(args_.end(), options.arguments.begin(), options.arguments.end());
+    for (std::string& a : args_) argv_.push_back(a.data());
+    argv_.push_back(nullptr);
     // The options' settings replace the test's own of the same names. The
     // locale is the options' alone: the C locale unless they set one, so that
     // what a name's characters are does not depend on who runs the tests.
@@ -125,7 +132,7 @@ class Launch {
       if (!command_.empty()) {
         ::execle("/bin/sh", "sh", "-c", command_.c_str(), static_cast<char*>(nullptr), envp_.data());
       } else {
-        ::execle(program_.c_str(), "quorvel", static_cast<char*>(nullptr), envp_.data());
+        ::execve(program_.c_str(), argv_.data(), envp_.data());
       }
       ::_exit(127);
     }
@@ -138,7 +145,9 @@ class Launch {
  private:
   const RunOptions& options_;
   std::string program_ = program();
-  std::string command_;  // through the wrapper; empty: the program itself
+  std::string command_;            // through the wrapper; empty: the program itself
+  std::vector<std::string> args_;  // its name and arguments
+  std::vector<char*> argv_;
   std::vector<std::string> env_;
   std::vector<char*> envp_;
   User user_{};

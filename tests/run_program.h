@@ -52,7 +52,8 @@ struct RunOptions {
   // LC_*) are never the test's own: only these, or LC_ALL=C where these set
   // none.
   std::vector<std::string> environment;
-  std::string folder;  // where it runs, inside the scratch folder ("": the folder itself)
+  std::string folder;                  // where it runs, inside the scratch folder ("": the folder itself)
+  std::vector<std::string> arguments;  // given to the program after its name (no single quotes)
 };
 
 #ifdef QUORVEL_FAULT_SHIM

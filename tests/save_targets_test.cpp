@@ -6,11 +6,14 @@
 // the program as an unprivileged user: as root it could write anything.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -178,6 +181,26 @@ const TargetCase kCases[] = {
      [](const ScratchDir& d) {
        EXPECT_EQ("made.txt", linkTarget(d.file("table-link")));
        EXPECT_EQ(exchangedTable(), d.read("made.txt"));
+     }},
+
+    {"Socket", "a socket cannot be opened as a file: it is reported as a plain write reports it, and stays",
+     false, false,
+     [](const ScratchDir& d) {
+       sockaddr_un address{};
+       address.sun_family = AF_UNIX;
+       const std::string path = d.file("sock");
+       ASSERT_LT(path.size(), sizeof address.sun_path);
+       path.copy(address.sun_path, path.size());
+       const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+       ASSERT_LE(0, fd);
+       // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): bind() takes any address as a sockaddr
+       EXPECT_EQ(0, ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+       ::close(fd);  // the socket's name stays in the folder
+     },
+     "sock", couldNotWrite("sock", "No such device or address"),
+     [](const ScratchDir& d) {
+       EXPECT_TRUE(S_ISSOCK(statOf(d.file("sock")).st_mode));
+       EXPECT_EQ(exchangedData(), d.read("in.txt"));
      }},
 
     {"Folder", "a folder is not written", false, false,
@@ -591,6 +614,62 @@ TEST(SaveNamelessRecords, DataFileIsKeptForTheUserToMend) {
   expectTranscript(
       cut, {damaged + kPrompt, {{"save", kSaving + kSaveQuestion}, {"y", refused + kPrompt}, {"exit", ""}}});
   EXPECT_EQ(forty + "Jimmy\n", cut.read("in.txt"));
+}
+
+// A load that could not read a record in full, though every record got its
+// names: the part of in.txt it never read (the damaged record's scores, the
+// records after it) must not be written over. The error names the record the
+// warning named; the table file is written, the saved mark is not set, and a
+// load of the mended file lifts the rule.
+TEST(SaveAfterADamagedLoad, InTxtIsKeptUntilALoadReadsItInFull) {
+  const std::vector<std::string> table = lines(sampleTable());
+  const std::string allButLast = join(std::vector<std::string>(table.begin(), table.end() - 1));
+  const std::string bushNames = table.back().substr(0, 27);  // the last row without its scores
+  // Record 6 damaged: the widths come from records 1 to 6 (John_Quincy, 11;
+  // Washington, 10), and records 7 to 42 are blank.
+  std::string firstSix;
+  for (int k = 0; k < 6; ++k) firstSix += table[k].substr(2);
+  const std::string middle = firstSix.substr(0, firstSix.rfind(" 19 19 21\n")) + " 192147483647  0\n" +
+                             join(std::vector<std::string>(36, std::string(25, ' ') + "\n"));
+  const struct {
+    int record;
+    std::string text;  // the record as it stands in in.txt
+    std::string table;
+    std::string reason;
+  } cases[] = {
+      {42, "George_W. Bush 4294967298 36 33 \n", allButLast + bushNames + "\n",
+       "record 42 is incomplete or damaged"},
+      {42, "George_W. Bush 2 36 x33 \n", allButLast + bushNames + " 36  0\n",
+       "record 42 is incomplete or damaged"},
+      {42, "George_W. Bush 2 36", allButLast + bushNames + " 36  0\n", "record 42 is incomplete or damaged"},
+      {6, "John_Quincy Adams 3 19 2147483648 21 \n", middle, "record 6 is incomplete or damaged"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> records = lines(sampleData());
+    records[c.record - 1] = c.text;
+    const std::string damaged = join(records);
+    // The mended file, laid out otherwise than a save lays it out: one line.
+    std::string mended = sampleData();
+    std::replace(mended.begin(), mended.end(), '\n', '\t');
+    ScratchDir dir;
+    dir.write("in.txt", damaged);
+    expectLiveTranscript(dir, {damagedFrom(c.record) + kPrompt,
+                               {{"save", kSaving + kSaveQuestion},
+                                {"y", couldNotWrite("in.txt", c.reason) + kPrompt},
+                                {"load", kLoadQuestion,  // not saved: load asks
+                                 true,
+                                 [&] {
+                                   EXPECT_TRUE(dir.read("in.txt") == damaged) << c.text << ": in.txt changed";
+                                   EXPECT_EQ(c.table, dir.read(kTableFile)) << c.text;
+                                   dir.write("in.txt", mended);
+                                 }},
+                                {"y", kStart + kPrompt},
+                                {"save", kSaving + kSaveQuestion},
+                                {"y", kSaved + kPrompt},
+                                {"exit", ""}}});
+    EXPECT_EQ(sampleData(), dir.read("in.txt")) << c.text << ": the mended file, saved";
+    EXPECT_EQ(sampleTable(), dir.read(kTableFile)) << c.text;
+  }
 }
 
 // A table file's name that is another name of in.txt: in.txt ends with the
