@@ -8,17 +8,21 @@
 // 0 and twice their number (the input is measured in the fuzzer's own buffer,
 // as long as the input, so that a read past its end is found), what a
 // terminal would be sent for them must be valid UTF-8 with no control
-// character, in as many columns, and the table must differ from the C
-// locale's only in its blanks.
+// character, none that cannot be printed and no direction control (but the
+// isolates around a right-to-left name), in as many columns, and the table
+// must differ from the C locale's only in its blanks.
 #include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
 #include <sstream>
 #include <string>
 
+#include "character_table.h"
 #include "display_width.h"
 #include "name_encoding.h"
 #include "roster.h"
@@ -95,17 +99,38 @@ std::string withoutBlanks(std::string s) {
   return s;
 }
 
-// What a terminal is sent for a name: characters only, no control
-// character (C0, DEL, C1), all of it valid UTF-8, in the name's columns.
+// FIRST STRONG ISOLATE and POP DIRECTIONAL ISOLATE in UTF-8: what the
+// program writes around a right-to-left name.
+const std::string kFsi = "\xe2\x81\xa8";
+const std::string kPdi = "\xe2\x81\xa9";
+
+// What a terminal is sent for a name: characters it prints, all of it valid
+// UTF-8, in the name's columns. No control character (C0, DEL, C1), none
+// that cannot be printed, and no direction control but the isolates around
+// a name that holds a letter written right to left.
 void checkShown(const char* bytes, std::size_t size, int width, int record) {
-  const std::string shown = shownName(bytes, static_cast<int>(size));
-  for (std::size_t k = 0; k < shown.size(); ++k) {
-    const auto byte = static_cast<unsigned char>(shown[k]);
-    const bool c1 = byte == 0xC2 && k + 1 < shown.size() && static_cast<unsigned char>(shown[k + 1]) < 0xA0;
-    if (byte < 0x20 || byte == 0x7F || c1) fail("a control character shown at the terminal", record);
-  }
+  std::string shown = shownName(bytes, static_cast<int>(size));
+  const bool isolated =
+      shown.size() >= 6 && shown.compare(0, 3, kFsi) == 0 && shown.compare(shown.size() - 3, 3, kPdi) == 0;
+  if (isolated) shown = shown.substr(3, shown.size() - 6);
   if (!isValidUtf8(shown.data(), static_cast<int>(shown.size())))
     fail("bytes that are no UTF-8 shown at the terminal", record);
+  bool rightToLeft = false;
+  std::mbstate_t state{};
+  for (std::size_t k = 0; k < shown.size();) {
+    wchar_t ch = 0;
+    const std::size_t n = std::mbrtowc(&ch, shown.data() + k, shown.size() - k, &state);
+    if (n == 0 || n > shown.size() - k) fail("the shown name does not decode", record);
+    const auto c = static_cast<std::wint_t>(ch);
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) fail("a control character shown at the terminal", record);
+    if (std::iswprint(c) == 0) fail("a character that cannot be printed sent to the terminal", record);
+    if (isDirectionControl(static_cast<char32_t>(c)))
+      fail("a direction control sent to the terminal", record);
+    rightToLeft = rightToLeft || isRightToLeft(static_cast<char32_t>(c));
+    k += n;
+  }
+  if (isolated != rightToLeft)
+    fail("a name isolated where it holds no right-to-left letter, or not where it does", record);
   if (displayWidth(shown.data(), static_cast<int>(shown.size())) != width)
     fail("a name shown at the terminal in other columns than it is measured in", record);
 }

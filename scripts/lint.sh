@@ -67,7 +67,8 @@ layer_of() {
   case "$1" in
     text) echo 1 ;; console) echo 2 ;; roster) echo 3 ;; ordering | save) echo 4 ;;
     shell) echo 5 ;; main) echo 6 ;;
-    display_width | file_io | line_editor | name_encoding | program_exit | terminal | windows_api) echo beside ;;
+    character_table | character_table_ranges | display_width | file_io | line_editor | name_encoding) echo beside ;;
+    program_exit | terminal | windows_api) echo beside ;;
     *) echo unknown ;;
   esac
 }

@@ -544,4 +544,105 @@ tm kill-server
 printf '%s\r\n' "${c_terminal_rows[@]}" >"$scratch/terminal-rows-C"
 hostile_session C "$(printf '%s\n' "${c_screen_rows[@]}")" "$scratch/terminal-rows-C"
 
+# ---------------------------------------------------------------------------
+# Names with characters a terminal cannot print, with direction controls, and
+# written right to left, beside names whose characters must stay as they
+# are. Each record as printf's %b writes it; the widest names are still
+# William_Henry (13) and Eisenhower (10), so the rows from the ninth on are
+# the sample's.
+bidi_records=(
+  '\xef\xbb\xbfBom Zw\xe2\x80\x8bsp 3 3 2 2 '             # a byte order mark before the first name; zero-width space
+  'Line\xe2\x80\xa8Sep Un\xcd\xb8 3 16 17 19 '             # U+2028 (line separator); U+0378 (unassigned)
+  '\xe2\x80\xaeRLO Over\xe2\x80\xad 3 7 7 7 '             # U+202E (right-to-left override); U+202D
+  '\xe2\x81\xa6Iso\xe2\x81\xa9 \xe2\x80\xaaE\xe2\x80\xac 3 18 20 17 ' # U+2066, U+2069; U+202A, U+202C
+  'Non\xef\xbf\xbe Par\xe2\x80\xa9 3 14 14 13 '           # U+FFFE (a noncharacter); U+2029
+  '\xd7\x91\xd7\x9f \xd7\x9b\xd7\x94\xd7\x9f 3 19 19 21 ' # Hebrew: first name and last name
+  'Ab\xe2\x80\x8f Hy\xc2\xadphen 3 13 13 18 '              # U+200F (right-to-left mark); soft hyphen
+  '\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x94\xac \xee\x80\x80Priv 3 30 31 34 ' # an emoji joined by ZWJ; U+E000
+)
+bidi="$scratch/bidi"
+mkdir "$bidi"
+{
+  for record in "${bidi_records[@]}"; do printf '%b\n' "$record"; done
+  sed -n '9,$p' "$root/data/in.txt"
+} >"$bidi/in.txt"
+cp "$bidi/in.txt" "$scratch/bidi-in.txt"
+fsi=$'\xe2\x81\xa8' pdi=$'\xe2\x81\xa9'
+# The rows as the screen holds them, aligned by hand: the last name right-
+# aligned in 15 columns, the first name in 12, the scores in 3 each. What
+# cannot be printed and every direction control is a '?' a byte, one column
+# each; a right-to-left name stands between FSI and PDI, which take none; the
+# rest is as it is (the byte order mark, zero-width space, the right-to-left
+# mark and the joiner take none, the soft hyphen and U+E000 one, the emoji
+# two each).
+bidi_rows=(
+  $'           Zw\xe2\x80\x8bsp         \xef\xbb\xbfBom  3  2  2'
+  '           Un??  Line???Sep 16 17 19'
+  '        Over???      ???RLO  7  7  7'
+  '        ???E???   ???Iso??? 18 20 17'
+  '         Par???      Non??? 14 14 13'
+  "            $fsi"$'\xd7\x9b\xd7\x94\xd7\x9f'"$pdi          $fsi"$'\xd7\x91\xd7\x9f'"$pdi 19 19 21"
+  $'        Hy\xc2\xadphen          '"${fsi}Ab"$'\xe2\x80\x8f'"$pdi 13 13 18"
+  $'          \xee\x80\x80Priv        \xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x94\xac 30 31 34'
+  "${sample_rows[@]:1}"
+)
+# Through a pipe and in the table file: every byte, the same padding.
+{
+  printf 'Loading...\nData Loaded.\nCommand>'
+  printf '%b\n' '           Zw\xe2\x80\x8bsp         \xef\xbb\xbfBom  3  2  2' \
+    '           Un\xcd\xb8  Line\xe2\x80\xa8Sep 16 17 19' '        Over\xe2\x80\xad      \xe2\x80\xaeRLO  7  7  7' \
+    '        \xe2\x80\xaaE\xe2\x80\xac   \xe2\x81\xa6Iso\xe2\x81\xa9 18 20 17' \
+    '         Par\xe2\x80\xa9      Non\xef\xbf\xbe 14 14 13' \
+    '            \xd7\x9b\xd7\x94\xd7\x9f          \xd7\x91\xd7\x9f 19 19 21' \
+    '        Hy\xc2\xadphen          Ab\xe2\x80\x8f 13 13 18' \
+    '          \xee\x80\x80Priv        \xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x94\xac 30 31 34'
+  printf '%s\n' "${sample_rows[@]:1}"
+  printf 'Command>'
+} >"$scratch/bidi-piped"
+(cd "$bidi" && printf 'show\nexit\n' | LC_ALL=C.UTF-8 "$program") >"$scratch/bidi-piped-out"
+expect_same_bytes "right to left, through a pipe: every byte of the names, padded as at the terminal" \
+  "$scratch/bidi-piped" "$scratch/bidi-piped-out"
+
+start_session bidi "$bidi" 50 env LC_ALL=C.UTF-8 "$program"
+wait_for "Command>"
+tm pipe-pane -o "cat >>$(printf %q "$scratch/bidi-wire")"
+type_line "show"
+wait_for "Command>"
+wait_file_end "$scratch/bidi-wire" "Command>" "the table and the prompt in the bytes written to the terminal"
+tm pipe-pane
+expect_same "right to left, at a terminal: '?' for what cannot be printed and for direction controls, right-to-left names isolated, the rest as it is, aligned" \
+  $'Loading...\nData Loaded.\nCommand>show\n'"$(printf '%s\n' "${bidi_rows[@]}")"$'\nCommand>' "$(pane_text)"
+LC_ALL=C sed -n '2,43p' "$scratch/bidi-wire" | tr -d '\r' >"$scratch/bidi-wire-rows"
+printf '%s\n' "${bidi_rows[@]}" >"$scratch/bidi-rows"
+expect_same_bytes "right to left, at a terminal: the bytes written for the 42 rows" \
+  "$scratch/bidi-rows" "$scratch/bidi-wire-rows"
+# No direction control of a name's own reaches the terminal: none of U+202A
+# to U+202E, U+2066, U+2067; FSI and PDI only in pairs around the two
+# right-to-left rows' names.
+expect_same "right to left, at a terminal: no embedding, override or isolate of the names' own among the bytes" 0 \
+  "$(LC_ALL=C grep -c -P '\xe2\x80[\xaa-\xae]|\xe2\x81[\xa6\xa7]' "$scratch/bidi-wire" || true)"
+expect_same "right to left, at a terminal: FSI and PDI around the three right-to-left names alone" \
+  "3 3" "$(LC_ALL=C grep -o -P '\xe2\x81\xa8' "$scratch/bidi-wire" | wc -l) $(LC_ALL=C grep -o -P '\xe2\x81\xa9' "$scratch/bidi-wire" | wc -l)"
+# A terminal that lays out right-to-left text runs the bidi algorithm over
+# each line (fribidi, as GNOME Terminal, Konsole and mlterm do): the row of
+# the two Hebrew names keeps its scores in order and each name in its
+# column, the letters of each name from right to left.
+hebrew_row="$(sed -n 6p "$scratch/bidi-wire-rows")"
+expect_same "right to left, the Hebrew row laid out by fribidi: the scores in order, each name in its column" \
+  "            "$'\xd7\x9f\xd7\x94\xd7\x9b'"          "$'\xd7\x9f\xd7\x91'" 19 19 21" \
+  "$(printf '%s\n' "$hebrew_row" | fribidi --ltr --nopad --nobreak --clean)"
+expect_same "(without the isolates fribidi would show the scores backwards, the names swapped)" \
+  "            21 19 19 "$'\xd7\x9f\xd7\x91'"          "$'\xd7\x9f\xd7\x94\xd7\x9b' \
+  "$(printf '%s\n' "$hebrew_row" | sed "s/$fsi//g; s/$pdi//g" | fribidi --ltr --nopad --nobreak)"
+type_line "save"
+wait_for "Save to default file (y/n)? "
+type_line "y"
+wait_for "Command>"
+type_line "exit"
+wait_exit
+expect_same_bytes "right to left, save: the table file holds every byte of the names" \
+  <(sed -n '3,44p' "$scratch/bidi-piped" | sed '1s/^Command>//') "$bidi/President Rankings.txt"
+expect_same_bytes "right to left, save: in.txt holds every byte" "$scratch/bidi-in.txt" "$bidi/in.txt"
+tm kill-server
+
 echo "terminal test: all passed"

@@ -329,5 +329,168 @@ expect_same "a line of 5000 characters: read whole, as one command" 1 \
   "$(screen_text | grep -c "^Sorry, I couldn't understand that\.$" || true)"
 expect_same "cmd.exe's code page before the program, and after it: as it was (437)" \
   $'Active code page: 437\nLoading...' "$(screen_text | sed -n 1,2p)"
+tm kill-server
+
+# Starts a session of its own, `name`, in the folder `folder`, with a pane of
+# `width` columns and `height` lines, running the shell command `command`
+# (its $1 is quorvel.exe), and makes it the session in use.
+start_console_session() {
+  local name="$1" folder="$2" width="$3" height="$4" command="$5"
+  socket="$scratch/$name.sock"
+  status_file="$scratch/$name.status"
+  typed_at=-1
+  # shellcheck disable=SC2016  # expanded by the inner sh, on purpose
+  tm -f "$scratch/tmux.conf" new-session -d -x "$width" -y "$height" -c "$folder" \
+    sh -c "$command"'; status=$?; printf "[exit %s]\n" "$status"; echo "$status" >"$2.new"; mv "$2.new" "$2"' \
+    sh "$program" "$status_file"
+}
+
+# ---------------------------------------------------------------------------
+# Names a console cannot print, with direction controls, and written right to
+# left, beside names whose characters must stay as they are; the first name
+# starts with a byte order mark (as Notepad's "UTF-8 with BOM" saves it). The
+# widest names are still William_Henry (13) and Eisenhower (10).
+
+bidi="$scratch/bidi"
+mkdir "$bidi"
+bidi_records=(
+  '\xef\xbb\xbfBom Zw\xe2\x80\x8bsp 3 3 2 2 '             # a byte order mark; zero-width space
+  'Line\xe2\x80\xa8Sep Un\xcd\xb8 3 16 17 19 '             # U+2028; U+0378 (unassigned)
+  '\xe2\x80\xaeRLO Over\xe2\x80\xad 3 7 7 7 '             # U+202E (right-to-left override); U+202D
+  '\xe2\x81\xa6Iso\xe2\x81\xa9 \xe2\x80\xaaE\xe2\x80\xac 3 18 20 17 ' # U+2066, U+2069; U+202A, U+202C
+  'Non\xef\xbf\xbe Par\xe2\x80\xa9 3 14 14 13 '           # U+FFFE (a noncharacter); U+2029
+  '\xd7\x91\xd7\x9f \xd7\x9b\xd7\x94\xd7\x9f 3 19 19 21 ' # Hebrew: first name and last name
+  'Ab\xe2\x80\x8f Hy\xc2\xadphen 3 13 13 18 '              # U+200F (right-to-left mark); soft hyphen
+  '\xe2\x8c\x9a\xe2\x8c\x9b \xee\x80\x80Priv 3 30 31 34 ' # two emoji presented as emoji; U+E000
+)
+{
+  for record in "${bidi_records[@]}"; do printf '%b\r\n' "$record"; done
+  sed -n '9,$p' "$root/data/in.txt"
+} >"$bidi/in.txt"
+fsi=$'\xe2\x81\xa8' pdi=$'\xe2\x81\xa9'
+# Worked out by hand: the last name right-aligned in 15 columns, the first
+# name in 12, the scores in 3 each. What cannot be printed and every
+# direction control is a '?' a byte, one column each; a right-to-left name
+# stands between FSI and PDI, which take none; the byte order mark, zero-
+# width space and the right-to-left mark take none, the soft hyphen and
+# U+E000 one, each emoji two (Unicode's table: GetStringTypeW gave one).
+mapfile -t bidi_sample_rows < <(sed -n '9,$p' "$root/tests/golden/sample_table.txt")
+bidi_rows=(
+  $'           Zw\xe2\x80\x8bsp         \xef\xbb\xbfBom  3  2  2'
+  '           Un??  Line???Sep 16 17 19'
+  '        Over???      ???RLO  7  7  7'
+  '        ???E???   ???Iso??? 18 20 17'
+  '         Par???      Non??? 14 14 13'
+  "            $fsi"$'\xd7\x9b\xd7\x94\xd7\x9f'"$pdi          $fsi"$'\xd7\x91\xd7\x9f'"$pdi 19 19 21"
+  $'        Hy\xc2\xadphen          '"${fsi}Ab"$'\xe2\x80\x8f'"$pdi 13 13 18"
+  $'          \xee\x80\x80Priv        \xe2\x8c\x9a\xe2\x8c\x9b 30 31 34'
+  "${bidi_sample_rows[@]}"
+)
+# shellcheck disable=SC2016  # expanded by the inner sh, on purpose
+start_console_session bidi "$bidi" 120 50 'wine "$1"'
+wait_for "Command>" "$first_timeout"
+type_line "show"
+wait_for "Command>"
+expect_screen "right to left: '?' for what cannot be printed and for direction controls, right-to-left names isolated, the byte order mark and the rest as they are, aligned" \
+  $'Loading...\nData Loaded.\nCommand>show\n'"$(printf '%s\n' "${bidi_rows[@]}")"$'\nCommand>' screen_text
+expect_same "right to left: no embedding, override or isolate of the names' own on the screen" 0 \
+  "$(screen_text | LC_ALL=C grep -c -P '\xe2\x80[\xaa-\xae]|\xe2\x81[\xa6\xa7]' || true)"
+# A terminal that lays out right-to-left text (Windows Terminal runs the
+# bidi algorithm too) keeps the Hebrew row's scores in order, each name in
+# its column.
+expect_same "right to left, the Hebrew row laid out by fribidi: the scores in order, each name in its column" \
+  "            "$'\xd7\x9f\xd7\x94\xd7\x9b'"          "$'\xd7\x9f\xd7\x91'" 19 19 21" \
+  "$(screen_text | sed -n 9p | fribidi --ltr --nopad --nobreak --clean)"
+type_line "exit"
+wait_exit
+tm kill-server
+
+# ---------------------------------------------------------------------------
+# Input from a pipe, the console as output, in French (wine gives Windows'
+# messages in the locale's language, in the ANSI code page, 1252): typed
+# file names with a control character and with 5,000 characters of two bytes
+# each in an error line, and the system's reason with its accents. The long
+# name's error line is longer than the console writer's buffer of 8 KiB,
+# which cuts it inside an é: the character must come out whole.
+
+french="$scratch/french"
+mkdir "$french"
+cp "$root/data/in.txt" "$french/in.txt"
+chmod 444 "$french/in.txt"  # read-only: Windows refuses it, also to an administrator
+long_name="$(printf '\xc3\xa9%.0s' $(seq 5000))"
+printf 'save\nn\nno\001such\\x.txt\nsave\nn\n%s\\x.txt\nsave\ny\nexit\n' "$long_name" >"$scratch/french-input"
+start_console_session french "$french" 120 50 "LC_ALL=fr_FR.UTF-8 LANG=fr_FR.UTF-8 wine \"\$1\" <$(printf %q "$scratch/french-input")"
+wait_exit
+refused=$'Error: Could not write in.txt: Acc\xc3\xa8s refus\xc3\xa9.'
+expect_same "French: the reason of each in.txt that could not be written, as its characters" 3 \
+  "$(screen_text | grep -o -F "$refused" | wc -l)"
+control_line="$(screen_text | grep -F 'Error: Could not write no' || true)"
+[[ "$control_line" == *'Error: Could not write no?such\x.txt: '?* ]] ||
+  fail "French: a typed file name with a control character, in its error line: '$control_line'"
+pass "French: a typed file name with a control character is shown with '?' in its error line"
+# (wine's console writes a long line a row at a time: tmux does not know the
+# rows as one line, and the screen is taken as one string here.)
+expect_same "French: the long name's error line, whole: 5,000 é, none cut in two" 1 \
+  "$(screen_text | tr -d '\n' | grep -c -F "Error: Could not write $long_name\\x.txt: " || true)"
+expect_same "French: no replacement character anywhere on the screen" 0 \
+  "$(screen_text | grep -c $'\xef\xbf\xbd' || true)"
+expect_same "French: no control character anywhere on the screen" 0 \
+  "$(screen_text | LC_ALL=C grep -c -P '[\x00-\x08\x0b-\x1f\x7f]' || true)"
+tm kill-server
+
+# ---------------------------------------------------------------------------
+# Tab at the bottom of the screen buffer: a narrow console (30 columns, 8
+# lines) whose prompt is on its last line. Where the typed line or the
+# completed one wraps there, the console scrolls, and the line with it; a
+# second Tab on the same line must write over the line where it now stands.
+
+narrow="$scratch/narrow"
+mkdir "$narrow"
+cp "$root/data/in.txt" "$narrow/in.txt"
+# shellcheck disable=SC2016  # expanded by the inner sh, on purpose
+start_console_session narrow "$narrow" 30 8 'wine "$1"'
+wait_for "Command>" "$first_timeout"
+# The prompt down to the last line.
+while [ "$(tm display-message -p '#{cursor_y}')" -lt 7 ]; do
+  type_line "about"
+  wait_for "Command>"
+done
+expect_same "narrow console: the prompt on the window's last line" 7 "$(tm display-message -p '#{cursor_y}')"
+
+# The typed line wraps (and scrolls) before the Tab: 'aut', then 20 x's with
+# the cursor moved back before them.
+send_keys -l "aut$(printf 'x%.0s' $(seq 20))"
+for _ in $(seq 20); do send_keys Left; done
+send_keys Tab
+wait_whole_cursor_line "^x{6}$" "Tab after 'aut' on a wrapped line: the rest of the completed line"
+# (wine's console writes a wrapped line a row at a time: tmux shows rows.)
+completed_rows=$'Command>autosort'"$(printf 'x%.0s' $(seq 14))"$'\n'"$(printf 'x%.0s' $(seq 6))"
+expect_screen "Tab on a line wrapped at the bottom: completed over the typed line" \
+  $'IT licence.\n'"$completed_rows" screen_tail 3
+send_keys Tab
+sleep 0.5
+expect_screen "a second Tab on that line: written where the line now stands, nothing else on the screen changed" \
+  $'IT licence.\n'"$completed_rows" screen_tail 3
+press_enter
+wait_for "Command>"
+expect_screen "Enter: the line is one command, not understood" \
+  "$completed_rows"$'\nSorry, I couldn\'t understand t\nhat.\nCommand>' screen_tail 5
+
+# The typed line fits; the completed one wraps at the bottom (and scrolls).
+send_keys -l "aut$(printf 'x%.0s' $(seq 18))"
+for _ in $(seq 18); do send_keys Left; done
+send_keys Tab
+wait_whole_cursor_line "^x{4}$" "Tab after 'aut': the completed line wrapped at the bottom"
+for _ in $(seq 18); do send_keys BSpace; done
+wait_cursor_line "^Command>autosort$" "Backspace over the 18 x's"
+send_keys Tab
+sleep 0.5
+expect_screen "a second Tab after the completed line scrolled: written where the line now stands" \
+  $'hat.\nCommand>autosort' screen_tail 2
+press_enter
+wait_for "Command>"
+expect_screen "Enter: autosort runs, silently" $'Command>autosort\nCommand>' screen_tail 2
+type_line "exit"
+wait_exit
 
 echo "windows console test: all passed"

@@ -4,13 +4,15 @@
 // the ANSI code page: name_encoding.h). The bytes are only measured, never
 // changed.
 //
-// The width of a character is what the system says it is: a combining mark
-// takes no column, an East Asian wide character two, others one. A byte that
-// is no part of a valid character takes one column (a terminal shows it as
-// one replacement mark), and so does each byte of a character the system
-// gives no width (a control character). Where a byte is a character (the C
-// and POSIX locales, a single-byte code page) the width is the length in
-// bytes, and so it is everywhere for a name of ASCII bytes.
+// The width of a character is what the system says it is (on Windows, what
+// Unicode's tables say: character_table.h): a combining mark takes no
+// column, an East Asian wide character two, others one. A byte that is no
+// part of a valid character takes one column, and so does each byte of a
+// character that is shown as '?' at a terminal (terminal.h): a control
+// character, one that cannot be printed, a direction control. Where a byte
+// is a character (the C and POSIX locales, a code page of one byte a
+// character without combining marks) the width is the length in bytes, and so
+// it is everywhere for a name of ASCII bytes.
 #ifndef QUORVEL_DISPLAY_WIDTH_H_
 #define QUORVEL_DISPLAY_WIDTH_H_
 
@@ -49,6 +51,13 @@ struct LocaleCharacter {
 // character (and `state` begins anew); a character cut short by the end is
 // all `length` of them.
 LocaleCharacter firstLocaleCharacter(const char* bytes, int length, std::mbstate_t& state);
+
+// The columns `c` takes where it is shown as it is; -1 where it is shown as
+// '?', one a byte, and takes a column a byte: bytes that are no character,
+// the zero byte, a control character, a character the C library cannot print
+// (iswprint: unassigned, a noncharacter, a surrogate, the line and paragraph
+// separators) and a direction control (character_table.h).
+int localeColumns(const LocaleCharacter& c);
 #else
 // The columns that `length` bytes in the Windows code page `codePage` take.
 int displayWidthInCodePage(unsigned codePage, const char* bytes, int length);

@@ -4,7 +4,9 @@
 #include <clocale>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 
+#include "character_table.h"
 #include "display_width.h"
 
 void useLocaleEncoding() { static_cast<void>(std::setlocale(LC_CTYPE, "")); }
@@ -29,13 +31,21 @@ LocaleCharacter firstLocaleCharacter(const char* bytes, int length, std::mbstate
   return {static_cast<int>(n), unicode, ch};
 }
 
+int localeColumns(const LocaleCharacter& c) {
+  if (!c.isCharacter || c.ch == 0) return -1;
+  const auto code = static_cast<char32_t>(c.ch);  // a character of Unicode (isCharacter)
+  const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
+  if (control || std::iswprint(static_cast<std::wint_t>(code)) == 0 || isDirectionControl(code)) return -1;
+  return ::wcwidth(c.ch);  // -1 too, where the C library gives the character no width
+}
+
 int decodedWidth(const char* bytes, int length) {
   if (eachByteIsACharacter()) return length;
   int width = 0;
   std::mbstate_t state{};
   for (int k = 0; k < length;) {
     const LocaleCharacter c = firstLocaleCharacter(bytes + k, length - k, state);
-    const int columns = c.isCharacter && c.ch != 0 ? ::wcwidth(c.ch) : -1;
+    const int columns = localeColumns(c);
     width += columns < 0 ? c.size : columns;
     k += c.size;
   }

@@ -10,6 +10,7 @@
 // a CONSOLE_READCONSOLE_CONTROL), which is completed with the words of the
 // prompt and given back as the next read's first characters, as cmd.exe
 // completes file names. The console's code pages are never changed.
+#include <algorithm>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -51,6 +52,46 @@ bool writeConsole(HANDLE console, const std::wstring& text) {
   return true;
 }
 
+// The characters of the screen buffer `screen` from (x, y) on, `count` of
+// them (fewer where the buffer ends).
+std::wstring screenText(HANDLE screen, SHORT x, SHORT y, std::wstring::size_type count) {
+  std::wstring text(count, L'\0');
+  DWORD got = 0;
+  if (count == 0 ||
+      ::ReadConsoleOutputCharacterW(screen, &text[0], static_cast<DWORD>(count), COORD{x, y}, &got) == 0) {
+    return std::wstring();
+  }
+  text.resize(got);
+  return text;
+}
+
+// Where a line that began at `start`, right after `prompt`, begins now. The
+// console scrolls its buffer up a row whenever the cursor goes below its last
+// row, as what is typed or what a completion writes wraps there, and the line
+// moves up with it. So it is looked for from `start` upward: the first row
+// whose cells before start.X hold the end of the prompt and whose cells from
+// start.X on begin as `line` does (as far as it is ASCII, one character a
+// cell). `start` itself where no row does.
+COORD lineStartNow(HANDLE screen, COORD start, const std::wstring& prompt, const std::wstring& line) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (::GetConsoleScreenBufferInfo(screen, &info) == 0) return start;
+  const auto before = static_cast<std::wstring::size_type>(start.X) < prompt.size()
+                          ? static_cast<std::wstring::size_type>(start.X)
+                          : prompt.size();
+  const std::wstring promptEnd = prompt.substr(prompt.size() - before);
+  std::wstring::size_type ascii = 0;
+  const auto rest = static_cast<std::wstring::size_type>(info.dwSize.X - start.X);
+  while (ascii < line.size() && ascii < rest && line[ascii] >= 0x20 && line[ascii] < 0x7F) ++ascii;
+  const std::wstring lineStart = line.substr(0, ascii);
+  for (SHORT y = start.Y; y >= 0; --y) {
+    if (screenText(screen, static_cast<SHORT>(start.X - before), y, before) == promptEnd &&
+        screenText(screen, start.X, y, ascii) == lineStart) {
+      return COORD{start.X, y};
+    }
+  }
+  return start;
+}
+
 // UTF-8 as UTF-16, each line end as CR LF; a byte that is no UTF-8 becomes
 // U+FFFD.
 std::wstring forConsole(const std::string& bytes) {
@@ -67,33 +108,36 @@ std::wstring forConsole(const std::string& bytes) {
   return wide;
 }
 
-// How many bytes at the end of `bytes` begin a UTF-8 character that is not
-// complete yet: held back until the rest comes.
-std::string::size_type unfinishedTail(const std::string& bytes) {
-  const std::string::size_type size = bytes.size();
-  for (std::string::size_type back = 1; back <= 3 && back <= size; ++back) {
+// How many of the `size` bytes at `bytes` begin, at their end, a UTF-8
+// character that is not complete yet: held back until the rest comes.
+std::size_t unfinishedTail(const char* bytes, std::size_t size) {
+  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
     const auto byte = static_cast<unsigned char>(bytes[size - back]);
     if (byte < 0x80) return 0;
     if (byte >= 0xC0) {  // a lead byte: how many bytes its character takes
-      const std::string::size_type needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+      const std::size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
       return needed > back ? back : 0;
     }
   }
   return 0;
 }
 
-// Under std::cout when standard output is a console: the program's UTF-8,
-// written as UTF-16 at every flush. It notes the text written since the last
-// line end, the prompt, which a completion writes again under a list.
+// Under std::cout when standard output is a console: the program's UTF-8, in
+// a buffer of 8 KiB, written as UTF-16 whenever it is full and at every
+// flush. A character that a full buffer cuts in two is held back until its
+// other bytes come. It notes the text written since the last line end, the
+// prompt, which a completion writes again under a list.
 class ConsoleOutputBuf : public std::streambuf {
  public:
-  ConsoleOutputBuf(HANDLE console, std::streambuf* original) : console_(console), original_(original) {}
+  ConsoleOutputBuf(HANDLE console, std::streambuf* original) : console_(console), original_(original) {
+    setp(buffer_, buffer_ + sizeof buffer_);
+  }
   ConsoleOutputBuf(const ConsoleOutputBuf&) = delete;
   ConsoleOutputBuf& operator=(const ConsoleOutputBuf&) = delete;
-  // What is still pending is written when the program ends, and std::cout
-  // gets its own buffer back for its last flush.
+  // What is still pending is written when the program ends, a character cut
+  // short too, and std::cout gets its own buffer back for its last flush.
   ~ConsoleOutputBuf() override {
-    writePending();
+    writePending(true);
     if (std::cout.rdbuf() == this) std::cout.rdbuf(original_);
   }
 
@@ -109,27 +153,27 @@ class ConsoleOutputBuf : public std::streambuf {
 
  protected:
   int_type overflow(int_type c) override {
+    if (!writePending(false)) return traits_type::eof();
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    const char ch = traits_type::to_char_type(c);
-    xsputn(&ch, 1);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
     return c;
   }
 
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    pending_.append(s, static_cast<std::size_t>(n));
-    if (pending_.size() >= 8192 && !writePending()) return 0;
-    return n;
-  }
-
-  int sync() override { return writePending() ? 0 : -1; }
+  int sync() override { return writePending(false) ? 0 : -1; }
 
  private:
-  // Writes what is pending to the console, but for the bytes of a character
-  // not complete yet. False when the console takes it not.
-  bool writePending() {
-    const std::string::size_type whole = pending_.size() - unfinishedTail(pending_);
-    const std::string text = pending_.substr(0, whole);
-    pending_.erase(0, whole);
+  // Writes what is in the buffer to the console, but for the bytes of a
+  // character not complete yet (unless `all`), which move to its start.
+  // False when the console takes it not.
+  bool writePending(bool all) {
+    const auto size = static_cast<std::size_t>(pptr() - pbase());
+    const std::size_t whole = all ? size : size - unfinishedTail(pbase(), size);
+    const std::string text(pbase(), whole);
+    const std::size_t tail = size - whole;
+    std::copy(pbase() + whole, pptr(), buffer_);
+    setp(buffer_, buffer_ + sizeof buffer_);
+    pbump(static_cast<int>(tail));
     const std::string::size_type end = text.rfind('\n');
     prompt_ = end == std::string::npos ? prompt_ + text : text.substr(end + 1);
     return writeConsole(console_, forConsole(text));
@@ -137,7 +181,7 @@ class ConsoleOutputBuf : public std::streambuf {
 
   HANDLE console_;
   std::streambuf* original_;  // std::cout's own buffer, unused while this one is in use
-  std::string pending_;       // written, not yet flushed
+  char buffer_[8192];         // written, not yet flushed
   std::string prompt_;        // flushed since the last line end
 };
 
@@ -215,6 +259,7 @@ class ConsoleInputBuf : public std::streambuf {
     const Completion c = complete(words, typed);
     const std::wstring completed = forConsole(c.line) + after;
     const HANDLE screen = output_->console();
+    start = lineStartNow(screen, start, forConsole(prompt), before + after);
     ::SetConsoleCursorPosition(screen, start);
     if (c.matches.size() > 1 && c.line.size() == typed.size()) {
       std::string listing;

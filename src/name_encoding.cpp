@@ -1,6 +1,8 @@
 #include "name_encoding.h"
 
 #ifdef _WIN32
+#include <cstdint>
+
 #include "windows_api.h"
 #endif
 
@@ -78,6 +80,14 @@ int firstCharacter(unsigned codePage, int longest, const char* bytes, int length
   }
   count = 0;
   return 0;
+}
+
+char32_t codePointOf(const wchar_t units[2], int count) {
+  const auto first = static_cast<char32_t>(static_cast<std::uint16_t>(units[0]));
+  if (count < 2) return first;
+  const auto second = static_cast<char32_t>(static_cast<std::uint16_t>(units[1]));
+  if (first < 0xD800 || first > 0xDBFF || second < 0xDC00 || second > 0xDFFF) return first;
+  return 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
 }
 
 std::string utf16ToUtf8(const wchar_t* units, int count) {

@@ -39,6 +39,10 @@ int firstCharacter(unsigned codePage, int longest, const char* bytes, int length
 
 // UTF-16 as UTF-8 bytes; a lone surrogate becomes U+FFFD.
 std::string utf16ToUtf8(const wchar_t* units, int count);
+
+// The code point of one character as firstCharacter gives it: one UTF-16
+// unit, or a pair of surrogates.
+char32_t codePointOf(const wchar_t units[2], int count);
 #endif
 
 #endif  // QUORVEL_NAME_ENCODING_H_

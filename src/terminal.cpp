@@ -25,8 +25,10 @@ bool showsOnTerminal(const std::ostream& out) { return &out == &std::cout && out
 std::string shownName(const char* bytes, int length) {
   const int k = printablePrefix(bytes, length);
   std::string shown(bytes, static_cast<std::size_t>(k));
-  if (k < length) shown += shownDecoded(bytes + k, length - k);
-  return shown;
+  if (k == length) return shown;
+  bool rightToLeft = false;
+  shown += shownDecoded(bytes + k, length - k, rightToLeft);
+  return rightToLeft ? isolated(shown) : shown;
 }
 
 void showName(std::ostream& out, const char* bytes, int length, int columns) {

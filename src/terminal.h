@@ -8,11 +8,19 @@
 // character of a name is shown as '?', one '?' a byte: C0 (0x00 to 0x1F, the
 // zero byte among them), DEL (0x7F) and, where the encoding has characters of
 // several bytes, the C1 characters U+0080 to U+009F; and so is every byte
-// that is no character of the encoding. The display width counts each such
-// byte as one column, so the rows stay aligned. In the C and POSIX locales a
-// byte is a character: only C0 and DEL are replaced, and bytes from 0x80 up
-// pass as they are. Everywhere else (a pipe, a file, the table file, in.txt)
-// every byte stays, as `ls` shows names.
+// that is no character of the encoding. So are, where the encoding has
+// characters of several bytes, the characters a terminal cannot print
+// (unassigned, noncharacters, surrogates, the line and paragraph separators)
+// and the direction controls (U+202A to U+202E, U+2066 to U+2069), which
+// would reorder what follows them on a terminal that lays out right-to-left
+// text, the scores of the row among it. The display width counts each such
+// byte as one column, so the rows stay aligned. And a name that holds a
+// letter written right to left is written between FIRST STRONG ISOLATE and
+// POP DIRECTIONAL ISOLATE, which take no column, so that its row keeps its
+// order around it. In the C and POSIX locales a byte is a character: only C0
+// and DEL are replaced, and bytes from 0x80 up pass as they are. Everywhere
+// else (a pipe, a file, the table file, in.txt) every byte stays, as `ls`
+// shows names.
 #ifndef QUORVEL_TERMINAL_H_
 #define QUORVEL_TERMINAL_H_
 
@@ -30,12 +38,27 @@ bool showsOnTerminal(const std::ostream& out);
 // the columns that displayWidth counts for them: on POSIX systems the name
 // with the replacements above, in the locale's encoding; on Windows its
 // characters (name_encoding.h) in UTF-8, in which the console is written,
-// with the same replacements.
+// with the same replacements. A name that holds a letter written right to
+// left is between the two isolates.
 std::string shownName(const char* bytes, int length);
 
 // The system's part of shownName: the bytes that show `length` bytes that
-// begin with one that is no printable ASCII (length > 0).
-std::string shownDecoded(const char* bytes, int length);
+// begin with one that is no printable ASCII (length > 0), without the
+// isolates; `rightToLeft` tells whether they hold a letter written right to
+// left.
+std::string shownDecoded(const char* bytes, int length, bool& rightToLeft);
+
+#ifdef _WIN32
+// shownDecoded on Windows, for `length` bytes in the code page `codePage`
+// (a name's is that of nameCodePage): their characters in UTF-8, with the
+// replacements above, and a '?' for a byte that begins no character.
+std::string shownInCodePage(unsigned codePage, const char* bytes, int length, bool& rightToLeft);
+#endif
+
+// The system's part of shownName: FIRST STRONG ISOLATE and POP DIRECTIONAL
+// ISOLATE as the terminal takes them, around `shown`; `shown` as it is where
+// the encoding has no such characters.
+std::string isolated(const std::string& shown);
 
 // Writes the `length` bytes of a name to `out`, right-aligned in `columns`
 // display columns (a name wider than that is written whole). Where `out` is

@@ -1,6 +1,7 @@
 // The terminal on Windows: the console, which the program writes in UTF-16
 // (line_editor_windows.cpp); a name is shown as its characters
 // (name_encoding.h), passed to that writing as UTF-8.
+#include "character_table.h"
 #include "name_encoding.h"
 #include "terminal.h"
 #include "windows_api.h"
@@ -13,14 +14,11 @@ bool outputIsTerminal() {
   return console;
 }
 
-namespace {
+std::string shownDecoded(const char* bytes, int length, bool& rightToLeft) {
+  return shownInCodePage(nameCodePage(bytes, length), bytes, length, rightToLeft);
+}
 
-bool isControl(wchar_t unit) { return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F); }
-
-}  // namespace
-
-std::string shownDecoded(const char* bytes, int length) {
-  const UINT codePage = nameCodePage(bytes, length);
+std::string shownInCodePage(unsigned codePage, const char* bytes, int length, bool& rightToLeft) {
   const int longest = longestCharacter(codePage);
   std::string shown;
   int k = 0;
@@ -28,17 +26,24 @@ std::string shownDecoded(const char* bytes, int length) {
     wchar_t units[2] = {};
     int count = 0;
     const int size = firstCharacter(codePage, longest, bytes + k, length - k, units, count);
-    if (size == 0) {  // a byte that begins no character, or one the code page does not define
+    if (size == 0) {  // a byte that begins no character
       shown += '?';
       ++k;
       continue;
     }
-    if (count == 1 && isControl(units[0])) {
+    // A control character (a byte the code page does not define among
+    // them: Windows makes it a C1 control), one that cannot be printed, a
+    // direction control: a '?' a byte.
+    const char32_t ch = codePointOf(units, count);
+    if (isDirectionControl(ch) || unicodeColumns(ch) < 0) {
       shown.append(static_cast<std::size_t>(size), '?');
     } else {
       shown += utf16ToUtf8(units, count);
+      rightToLeft = rightToLeft || isRightToLeft(ch);
     }
     k += size;
   }
   return shown;
 }
+
+std::string isolated(const std::string& shown) { return "\xe2\x81\xa8" + shown + "\xe2\x81\xa9"; }

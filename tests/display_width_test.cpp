@@ -7,6 +7,7 @@
 #include <string>
 
 #include "character_locale.h"
+#include "unicode_text.h"
 
 namespace {
 
@@ -42,6 +43,17 @@ TEST(DisplayWidth, CountsColumnsInUtf8AndBytesInTheCLocale) {
       {"a control character: one column a byte", "\xc3\xa4\xc2\x85", 3},
       {"ASCII control characters after a character", "\xc3\xa4\x01\x1f", 3},
       {"a zero byte after a character", std::string("\xc3\xa4\0b", 4), 3},
+      // Shown as '?', one a byte: what cannot be printed, and direction controls.
+      {"an unassigned code point: a column a byte", utf8(0x378), 2},
+      {"the line separator: a column a byte", utf8(0x2028), 3},
+      {"RIGHT-TO-LEFT OVERRIDE: a column a byte, not none", kRlo + "1", 4},
+      {"an isolate a name holds: a column a byte", kLri, 3},
+      // Shown as they are.
+      {"a byte order mark: none", utf8(0xFEFF) + "A", 1},
+      {"zero-width space and RIGHT-TO-LEFT MARK: none", utf8(0x200B) + utf8(0x200F), 0},
+      {"Hebrew letters: one each", utf8(0x5D3) + utf8(0x5D5) + utf8(0x5D3), 3},
+      {"an emoji sequence joined by ZWJ: two and two", utf8(0x1F469) + utf8(0x200D) + utf8(0x1F52C), 4},
+      {"soft hyphen: one", utf8(0xAD), 1},
   };
   {
     CharacterLocale utf8("C.UTF-8");

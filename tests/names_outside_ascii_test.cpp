@@ -14,6 +14,7 @@
 #include "dialogue_texts.h"
 #include "run_program.h"
 #include "session.h"
+#include "unicode_text.h"
 
 namespace {
 
@@ -169,6 +170,58 @@ TEST(NamesOutsideAscii, ATypedFileNameNamesTheFileOfItsCharacters) {
     EXPECT_TRUE(dir.listing() == file + "\nin.txt\n") << visible(dir.listing());
     EXPECT_EQ(sampleTable(), dir.read(file));
   }
+}
+
+// Names with characters a terminal cannot print, with direction controls,
+// written right to left, and with what stays as it is. Through a pipe (and in
+// the table file) every byte stays, with no isolate added, padded by the
+// columns the name takes at a terminal, where what cannot be printed and the
+// direction controls take a column a byte; in.txt keeps every byte. Windows
+// measures by Unicode's own tables and agrees on each of these names.
+TEST(NamesOutsideAscii, UnprintableAndRightToLeftNamesKeepEveryByteThroughAPipe) {
+  const struct {
+    std::string fname, lname;
+    int fcolumns, lcolumns;
+  } names[] = {
+      {"\xef\xbb\xbf"
+       "Bom",
+       "Zw\xe2\x80\x8bsp", 3, 4},                              // a byte order mark; zero-width space
+      {"Line\xe2\x80\xa8Sep", "Un\xcd\xb8", 10, 4},            // the line separator; unassigned U+0378
+      {kRlo + "RLO", "Over" + kLro, 6, 7},                     // the overrides: a column a byte
+      {"Non\xef\xbf\xbe", "Par\xe2\x80\xa9", 6, 6},            // a noncharacter; the paragraph separator
+      {"\xd7\x91\xd7\x9f", "\xd7\x9b\xd7\x94\xd7\x9f", 2, 3},  // Hebrew: no isolates here
+      {"Ab\xe2\x80\x8f", "Hy\xc2\xadphen", 2, 7},              // the right-to-left mark; soft hyphen
+      {"\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x94\xac", "\xee\x80\x80Priv", 4,
+       5},  // an emoji with ZWJ; U+E000
+  };
+  std::vector<std::string> records = lines(sampleData());
+  std::vector<std::string> rows = lines(sampleTable());
+  for (std::size_t k = 0; k < std::size(names); ++k) {
+    const auto& n = names[k];
+    records[k] = n.fname + " " + n.lname + " 1 " + std::to_string(k + 1) + " \n";
+    // The sample's widths stay: no name is wider than William_Henry (13) or
+    // Eisenhower (10).
+    rows[k] = blanks(15 - n.lcolumns) + n.lname + blanks(12 - n.fcolumns) + n.fname +
+              (k + 1 < 10 ? "  " : " ") + std::to_string(k + 1) + "\n";
+  }
+  const std::string data = join(records);
+  const std::string table = join(rows);
+  ScratchDir dir;
+  dir.write("in.txt", data);
+  RunOptions options;
+  options.environment = {"LC_ALL=C.UTF-8"};
+  expectTranscript(dir,
+                   {kStart + kPrompt,
+                    {{"show", table + kPrompt},
+                     {"sort", kSortPrompt},
+                     {"show", numbered(table) + kSortPrompt},
+                     {"done", kPrompt},
+                     {"save", kSaving + kSaveQuestion},
+                     {"y", kSaved + kPrompt},
+                     {"exit", ""}}},
+                   options);
+  EXPECT_TRUE(dir.read(kTableFile) == table) << visible(dir.read(kTableFile));
+  EXPECT_TRUE(dir.read("in.txt") == data) << "in.txt: " << visible(dir.read("in.txt"));
 }
 
 // Only the character encoding is taken from the locale: a session in

@@ -1,7 +1,8 @@
-// How a name is shown at a terminal: every control character and every byte
-// that is no character of the locale's encoding as '?', one a byte, in as many
-// columns as the name is measured in; and anywhere else as it is. (Windows:
-// terminal_windows_test.cpp.)
+// How a name is shown at a terminal: every control character, every byte
+// that is no character of the locale's encoding, every character that cannot
+// be printed and every direction control as '?', one a byte, in as many
+// columns as the name is measured in; a right-to-left name between the
+// isolates; and anywhere else as it is. (Windows: terminal_windows_test.cpp.)
 #include "terminal.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,16 @@
 
 #include "character_locale.h"
 #include "display_width.h"
+#include "unicode_text.h"
 
 namespace {
 
 std::string shown(const std::string& name) { return shownName(name.data(), static_cast<int>(name.size())); }
 int widthOf(const std::string& name) { return displayWidth(name.data(), static_cast<int>(name.size())); }
+
+// What a shown name takes on the screen: its columns, the isolates around a
+// right-to-left name taking none.
+int shownWidthOf(const std::string& shown) { return widthOf(withoutIsolates(shown)); }
 
 TEST(ShownName, ControlCharactersAndNonCharactersAreQuestionMarks) {
   const std::string zero(1, '\0');
@@ -63,6 +69,41 @@ TEST(ShownName, ControlCharactersAndNonCharactersAreQuestionMarks) {
        "?2J",
        "\x9b"
        "2J"},
+      // Characters a terminal cannot print: '?' a byte, as it is measured.
+      {"an unassigned code point, U+0378", "A" + utf8(0x378), "A??", "A" + utf8(0x378)},
+      {"the line separator, U+2028", "Line" + utf8(0x2028) + "Sep", "Line???Sep",
+       "Line" + utf8(0x2028) + "Sep"},
+      {"the paragraph separator, U+2029", utf8(0x2029) + "P", "???P", utf8(0x2029) + "P"},
+      {"a noncharacter, U+FFFE", "N" + utf8(0xFFFE), "N???", "N" + utf8(0xFFFE)},
+      // Direction controls: '?' a byte, so they reorder nothing.
+      {"RIGHT-TO-LEFT OVERRIDE", kRlo + "Red", "???Red", kRlo + "Red"},
+      {"LEFT-TO-RIGHT OVERRIDE and the embeddings", kLro + kLre + kRle + kPdf, "????????????",
+       kLro + kLre + kRle + kPdf},
+      {"the isolates a name holds", kLri + kRli + kFsi + kPdi + "x", "????????????x",
+       kLri + kRli + kFsi + kPdi + "x"},
+      // Right-to-left names: between the isolates, the rest as it is.
+      {"Hebrew letters", utf8(0x5D3) + utf8(0x5D5) + utf8(0x5D3),
+       betweenIsolates(utf8(0x5D3) + utf8(0x5D5) + utf8(0x5D3)), utf8(0x5D3) + utf8(0x5D5) + utf8(0x5D3)},
+      {"an Arabic name after ASCII", "Al-" + utf8(0x639) + utf8(0x644),
+       betweenIsolates("Al-" + utf8(0x639) + utf8(0x644)), "Al-" + utf8(0x639) + utf8(0x644)},
+      {"a Hebrew name with an override in it: the override a '?' a byte, the name isolated",
+       kRlo + utf8(0x5D0), betweenIsolates("???" + utf8(0x5D0)), kRlo + utf8(0x5D0)},
+      {"Arabic-Indic digits are no letters: not isolated", utf8(0x660) + "1", utf8(0x660) + "1",
+       utf8(0x660) + "1"},
+      {"RIGHT-TO-LEFT MARK stays, and is a right-to-left character", "Ab" + utf8(0x200F),
+       betweenIsolates("Ab" + utf8(0x200F)), "Ab" + utf8(0x200F)},
+      {"ARABIC LETTER MARK stays, and is a right-to-left character", "x" + utf8(0x61C),
+       betweenIsolates("x" + utf8(0x61C)), "x" + utf8(0x61C)},
+      // What a name may hold and a terminal prints stays as it is.
+      {"a byte order mark before a name", utf8(0xFEFF) + "George", utf8(0xFEFF) + "George",
+       utf8(0xFEFF) + "George"},
+      {"zero-width space", "Ann" + utf8(0x200B) + "a", "Ann" + utf8(0x200B) + "a",
+       "Ann" + utf8(0x200B) + "a"},
+      {"LEFT-TO-RIGHT MARK", "x" + utf8(0x200E), "x" + utf8(0x200E), "x" + utf8(0x200E)},
+      {"an emoji sequence joined by ZWJ", utf8(0x1F469) + utf8(0x200D) + utf8(0x1F52C),
+       utf8(0x1F469) + utf8(0x200D) + utf8(0x1F52C), utf8(0x1F469) + utf8(0x200D) + utf8(0x1F52C)},
+      {"soft hyphen", "Hyph" + utf8(0xAD) + "en", "Hyph" + utf8(0xAD) + "en", "Hyph" + utf8(0xAD) + "en"},
+      {"private use, U+E000", utf8(0xE000), utf8(0xE000), utf8(0xE000)},
   };
   {
     CharacterLocale utf8("C.UTF-8");
@@ -70,7 +111,7 @@ TEST(ShownName, ControlCharactersAndNonCharactersAreQuestionMarks) {
     for (const auto& c : cases) {
       EXPECT_EQ(c.utf8, shown(c.name)) << "C.UTF-8: " << c.what;
       // The rows line up: what is shown takes the columns the name is measured in.
-      EXPECT_EQ(widthOf(c.name), widthOf(shown(c.name))) << "C.UTF-8: " << c.what;
+      EXPECT_EQ(widthOf(c.name), shownWidthOf(shown(c.name))) << "C.UTF-8: " << c.what;
     }
   }
   for (const char* locale : {"C", "POSIX"}) {
