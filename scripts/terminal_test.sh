@@ -546,43 +546,22 @@ hostile_session C "$(printf '%s\n' "${c_screen_rows[@]}")" "$scratch/terminal-ro
 
 # ---------------------------------------------------------------------------
 # Names with characters a terminal cannot print, with direction controls, and
-# written right to left, beside names whose characters must stay as they
-# are. Each record as printf's %b writes it; the widest names are still
-# William_Henry (13) and Eisenhower (10), so the rows from the ninth on are
-# the sample's.
-bidi_records=(
-  '\xef\xbb\xbfBom Zw\xe2\x80\x8bsp 3 3 2 2 '             # a byte order mark before the first name; zero-width space
-  'Line\xe2\x80\xa8Sep Un\xcd\xb8 3 16 17 19 '             # U+2028 (line separator); U+0378 (unassigned)
-  '\xe2\x80\xaeRLO Over\xe2\x80\xad 3 7 7 7 '             # U+202E (right-to-left override); U+202D
-  '\xe2\x81\xa6Iso\xe2\x81\xa9 \xe2\x80\xaaE\xe2\x80\xac 3 18 20 17 ' # U+2066, U+2069; U+202A, U+202C
-  'Non\xef\xbf\xbe Par\xe2\x80\xa9 3 14 14 13 '           # U+FFFE (a noncharacter); U+2029
-  '\xd7\x91\xd7\x9f \xd7\x9b\xd7\x94\xd7\x9f 3 19 19 21 ' # Hebrew: first name and last name
-  'Ab\xe2\x80\x8f Hy\xc2\xadphen 3 13 13 18 '              # U+200F (right-to-left mark); soft hyphen
-  '\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x94\xac \xee\x80\x80Priv 3 30 31 34 ' # an emoji joined by ZWJ; U+E000
-)
+# written right to left, beside names whose characters must stay as they are
+# (scripts/direction_names.sh); the eighth an emoji joined by ZWJ, and U+E000.
+# shellcheck source=scripts/direction_names.sh
+. "$root/scripts/direction_names.sh"
 bidi="$scratch/bidi"
 mkdir "$bidi"
 {
-  for record in "${bidi_records[@]}"; do printf '%b\n' "$record"; done
+  for record in "${direction_records[@]}" '\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x94\xac \xee\x80\x80Priv 3 30 31 34 '; do
+    printf '%b\n' "$record"
+  done
   sed -n '9,$p' "$root/data/in.txt"
 } >"$bidi/in.txt"
 cp "$bidi/in.txt" "$scratch/bidi-in.txt"
-fsi=$'\xe2\x81\xa8' pdi=$'\xe2\x81\xa9'
-# The rows as the screen holds them, aligned by hand: the last name right-
-# aligned in 15 columns, the first name in 12, the scores in 3 each. What
-# cannot be printed and every direction control is a '?' a byte, one column
-# each; a right-to-left name stands between FSI and PDI, which take none; the
-# rest is as it is (the byte order mark, zero-width space, the right-to-left
-# mark and the joiner take none, the soft hyphen and U+E000 one, the emoji
-# two each).
+# The emoji take two columns each, the joiner none, U+E000 one.
 bidi_rows=(
-  $'           Zw\xe2\x80\x8bsp         \xef\xbb\xbfBom  3  2  2'
-  '           Un??  Line???Sep 16 17 19'
-  '        Over???      ???RLO  7  7  7'
-  '        ???E???   ???Iso??? 18 20 17'
-  '         Par???      Non??? 14 14 13'
-  "            $fsi"$'\xd7\x9b\xd7\x94\xd7\x9f'"$pdi          $fsi"$'\xd7\x91\xd7\x9f'"$pdi 19 19 21"
-  $'        Hy\xc2\xadphen          '"${fsi}Ab"$'\xe2\x80\x8f'"$pdi 13 13 18"
+  "${direction_rows[@]}"
   $'          \xee\x80\x80Priv        \xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x94\xac 30 31 34'
   "${sample_rows[@]:1}"
 )
@@ -593,7 +572,7 @@ bidi_rows=(
     '           Un\xcd\xb8  Line\xe2\x80\xa8Sep 16 17 19' '        Over\xe2\x80\xad      \xe2\x80\xaeRLO  7  7  7' \
     '        \xe2\x80\xaaE\xe2\x80\xac   \xe2\x81\xa6Iso\xe2\x81\xa9 18 20 17' \
     '         Par\xe2\x80\xa9      Non\xef\xbf\xbe 14 14 13' \
-    '            \xd7\x9b\xd7\x94\xd7\x9f          \xd7\x91\xd7\x9f 19 19 21' \
+    "$hebrew_row" \
     '        Hy\xc2\xadphen          Ab\xe2\x80\x8f 13 13 18' \
     '          \xee\x80\x80Priv        \xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x94\xac 30 31 34'
   printf '%s\n' "${sample_rows[@]:1}"
@@ -627,13 +606,10 @@ expect_same "right to left, at a terminal: FSI and PDI around the three right-to
 # each line (fribidi, as GNOME Terminal, Konsole and mlterm do): the row of
 # the two Hebrew names keeps its scores in order and each name in its
 # column, the letters of each name from right to left.
-hebrew_row="$(sed -n 6p "$scratch/bidi-wire-rows")"
 expect_same "right to left, the Hebrew row laid out by fribidi: the scores in order, each name in its column" \
-  "            "$'\xd7\x9f\xd7\x94\xd7\x9b'"          "$'\xd7\x9f\xd7\x91'" 19 19 21" \
-  "$(printf '%s\n' "$hebrew_row" | fribidi --ltr --nopad --nobreak --clean)"
+  "$hebrew_laid_out" "$(sed -n 6p "$scratch/bidi-wire-rows" | fribidi --ltr --nopad --nobreak --clean)"
 expect_same "(without the isolates fribidi would show the scores backwards, the names swapped)" \
-  "            21 19 19 "$'\xd7\x9f\xd7\x91'"          "$'\xd7\x9f\xd7\x94\xd7\x9b' \
-  "$(printf '%s\n' "$hebrew_row" | sed "s/$fsi//g; s/$pdi//g" | fribidi --ltr --nopad --nobreak)"
+  "$hebrew_reordered" "$(printf '%s\n' "$hebrew_row" | fribidi --ltr --nopad --nobreak)"
 type_line "save"
 wait_for "Save to default file (y/n)? "
 type_line "y"

@@ -348,41 +348,23 @@ start_console_session() {
 # ---------------------------------------------------------------------------
 # Names a console cannot print, with direction controls, and written right to
 # left, beside names whose characters must stay as they are; the first name
-# starts with a byte order mark (as Notepad's "UTF-8 with BOM" saves it). The
-# widest names are still William_Henry (13) and Eisenhower (10).
-
+# starts with a byte order mark (as Notepad's "UTF-8 with BOM" saves it)
+# (scripts/direction_names.sh). The eighth holds two emoji of the first plane
+# (wine's console shows none beyond it), which Unicode's table gives two
+# columns each (GetStringTypeW gave one), and U+E000.
+# shellcheck source=scripts/direction_names.sh
+. "$root/scripts/direction_names.sh"
 bidi="$scratch/bidi"
 mkdir "$bidi"
-bidi_records=(
-  '\xef\xbb\xbfBom Zw\xe2\x80\x8bsp 3 3 2 2 '             # a byte order mark; zero-width space
-  'Line\xe2\x80\xa8Sep Un\xcd\xb8 3 16 17 19 '             # U+2028; U+0378 (unassigned)
-  '\xe2\x80\xaeRLO Over\xe2\x80\xad 3 7 7 7 '             # U+202E (right-to-left override); U+202D
-  '\xe2\x81\xa6Iso\xe2\x81\xa9 \xe2\x80\xaaE\xe2\x80\xac 3 18 20 17 ' # U+2066, U+2069; U+202A, U+202C
-  'Non\xef\xbf\xbe Par\xe2\x80\xa9 3 14 14 13 '           # U+FFFE (a noncharacter); U+2029
-  '\xd7\x91\xd7\x9f \xd7\x9b\xd7\x94\xd7\x9f 3 19 19 21 ' # Hebrew: first name and last name
-  'Ab\xe2\x80\x8f Hy\xc2\xadphen 3 13 13 18 '              # U+200F (right-to-left mark); soft hyphen
-  '\xe2\x8c\x9a\xe2\x8c\x9b \xee\x80\x80Priv 3 30 31 34 ' # two emoji presented as emoji; U+E000
-)
 {
-  for record in "${bidi_records[@]}"; do printf '%b\r\n' "$record"; done
+  for record in "${direction_records[@]}" '\xe2\x8c\x9a\xe2\x8c\x9b \xee\x80\x80Priv 3 30 31 34 '; do
+    printf '%b\r\n' "$record"
+  done
   sed -n '9,$p' "$root/data/in.txt"
 } >"$bidi/in.txt"
-fsi=$'\xe2\x81\xa8' pdi=$'\xe2\x81\xa9'
-# Worked out by hand: the last name right-aligned in 15 columns, the first
-# name in 12, the scores in 3 each. What cannot be printed and every
-# direction control is a '?' a byte, one column each; a right-to-left name
-# stands between FSI and PDI, which take none; the byte order mark, zero-
-# width space and the right-to-left mark take none, the soft hyphen and
-# U+E000 one, each emoji two (Unicode's table: GetStringTypeW gave one).
 mapfile -t bidi_sample_rows < <(sed -n '9,$p' "$root/tests/golden/sample_table.txt")
 bidi_rows=(
-  $'           Zw\xe2\x80\x8bsp         \xef\xbb\xbfBom  3  2  2'
-  '           Un??  Line???Sep 16 17 19'
-  '        Over???      ???RLO  7  7  7'
-  '        ???E???   ???Iso??? 18 20 17'
-  '         Par???      Non??? 14 14 13'
-  "            $fsi"$'\xd7\x9b\xd7\x94\xd7\x9f'"$pdi          $fsi"$'\xd7\x91\xd7\x9f'"$pdi 19 19 21"
-  $'        Hy\xc2\xadphen          '"${fsi}Ab"$'\xe2\x80\x8f'"$pdi 13 13 18"
+  "${direction_rows[@]}"
   $'          \xee\x80\x80Priv        \xe2\x8c\x9a\xe2\x8c\x9b 30 31 34'
   "${bidi_sample_rows[@]}"
 )
@@ -399,8 +381,7 @@ expect_same "right to left: no embedding, override or isolate of the names' own 
 # bidi algorithm too) keeps the Hebrew row's scores in order, each name in
 # its column.
 expect_same "right to left, the Hebrew row laid out by fribidi: the scores in order, each name in its column" \
-  "            "$'\xd7\x9f\xd7\x94\xd7\x9b'"          "$'\xd7\x9f\xd7\x91'" 19 19 21" \
-  "$(screen_text | sed -n 9p | fribidi --ltr --nopad --nobreak --clean)"
+  "$hebrew_laid_out" "$(screen_text | sed -n 9p | fribidi --ltr --nopad --nobreak --clean)"
 type_line "exit"
 wait_exit
 tm kill-server

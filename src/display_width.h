@@ -61,6 +61,12 @@ int localeColumns(const LocaleCharacter& c);
 #else
 // The columns that `length` bytes in the Windows code page `codePage` take.
 int displayWidthInCodePage(unsigned codePage, const char* bytes, int length);
+
+// The columns the character `ch` takes where it is shown as it is; -1 where
+// it is shown as '?', one a byte, and takes a column a byte: what Unicode's
+// table says cannot be printed (control characters among it) and a direction
+// control (character_table.h).
+int shownColumns(char32_t ch);
 #endif
 
 #endif  // QUORVEL_DISPLAY_WIDTH_H_

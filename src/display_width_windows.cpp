@@ -8,6 +8,8 @@
 
 void useLocaleEncoding() {}
 
+int shownColumns(char32_t ch) { return isDirectionControl(ch) ? -1 : unicodeColumns(ch); }
+
 int displayWidthInCodePage(unsigned codePage, const char* bytes, int length) {
   if (length <= 0) return 0;
   const int longest = longestCharacter(codePage);
@@ -22,9 +24,7 @@ int displayWidthInCodePage(unsigned codePage, const char* bytes, int length) {
       ++k;
       continue;
     }
-    // What is shown as '?', one a byte (terminal.h), takes a column a byte.
-    const char32_t ch = codePointOf(units, count);
-    const int columns = isDirectionControl(ch) ? -1 : unicodeColumns(ch);
+    const int columns = shownColumns(codePointOf(units, count));
     width += columns < 0 ? size : columns;
     k += size;
   }

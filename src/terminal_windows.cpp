@@ -2,6 +2,7 @@
 // (line_editor_windows.cpp); a name is shown as its characters
 // (name_encoding.h), passed to that writing as UTF-8.
 #include "character_table.h"
+#include "display_width.h"
 #include "name_encoding.h"
 #include "terminal.h"
 #include "windows_api.h"
@@ -35,7 +36,7 @@ std::string shownInCodePage(unsigned codePage, const char* bytes, int length, bo
     // them: Windows makes it a C1 control), one that cannot be printed, a
     // direction control: a '?' a byte.
     const char32_t ch = codePointOf(units, count);
-    if (isDirectionControl(ch) || unicodeColumns(ch) < 0) {
+    if (shownColumns(ch) < 0) {
       shown.append(static_cast<std::size_t>(size), '?');
     } else {
       shown += utf16ToUtf8(units, count);
@@ -46,4 +47,8 @@ std::string shownInCodePage(unsigned codePage, const char* bytes, int length, bo
   return shown;
 }
 
-std::string isolated(const std::string& shown) { return "\xe2\x81\xa8" + shown + "\xe2\x81\xa9"; }
+std::string isolated(const std::string& shown) {
+  const wchar_t first = kFirstStrongIsolate;
+  const wchar_t pop = kPopDirectionalIsolate;
+  return utf16ToUtf8(&first, 1) + shown + utf16ToUtf8(&pop, 1);
+}
