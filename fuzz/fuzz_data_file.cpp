@@ -2,7 +2,7 @@
 // the table is printed as the load and the show command would print it. The
 // table must keep counts within 0 to 3 and unused scores at 0, every row must
 // be exactly the row that printf's field widths give (names shown up to their
-// first zero byte), and a file that read in full must come back the same,
+// first zero byte), and 42 records read in full must come back the same,
 // byte for byte in its names, after writeRoster and readRoster. In a UTF-8
 // locale the width of the input's bytes, and of each name, must lie between
 // 0 and twice their number (the input is measured in the fuzzer's own buffer,
@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (President& p : prez) p = President();  // as at program start
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   const int firstDamaged = readRoster(in);
-  if (firstDamaged < 0 || firstDamaged > kRosterSize) fail("readRoster's result is not a record position");
+  if (firstDamaged < 0 || firstDamaged > kBeyondRoster) fail("readRoster's result is not a record position");
   checkRecords();
 
   manip1 = max(1);
@@ -181,8 +181,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkTable(true);
   checkUtf8(data, size, byteTable);
 
-  if (firstDamaged != 0) return 0;
-  // Read in full: the file must read back exactly, zero bytes in names too.
+  if (firstDamaged != 0 && firstDamaged != kBeyondRoster) return 0;
+  // The 42 records read in full (whatever follows them): they must read back
+  // exactly, zero bytes in names too.
   Seen before[kRosterSize];
   for (int x = 0; x < kRosterSize; ++x) {
     before[x] = seen(prez[x]);

@@ -58,6 +58,7 @@ inline std::string problemAfterSession(const std::string& dir, const std::string
     resetRoster();
     std::istringstream in(data);
     const int firstDamaged = readRoster(in);
+    if (firstDamaged == kBeyondRoster) return "in.txt holds more than the ranking";
     if (firstDamaged != 0) return "in.txt is damaged from record " + std::to_string(firstDamaged);
     std::ostringstream again;
     writeRoster(again);

@@ -71,7 +71,13 @@ int readRoster(std::istream& in) {
     for (int s = p.num; s < kScoreSlots; ++s) p.score[s] = 0;
     if (!in && firstDamaged == 0) firstDamaged = x + 1;
   }
-  return firstDamaged;
+  if (firstDamaged != 0) return firstDamaged;
+  // Whatever follows the 42nd record was never read into the table: a save
+  // would drop it. The next word is read as a name is, so white space of
+  // any kind and amount, carriage returns among it, is no word.
+  Text next;
+  in >> next;
+  return next.length() > 0 ? kBeyondRoster : 0;
 }
 
 // A name is written whole, zero bytes included, unlike `<<`, which stops at
@@ -117,7 +123,9 @@ void load() {
   const int firstDamaged = readRoster(in);
   in.close();
   dataFileUnread.clear();
-  if (firstDamaged != 0) {
+  if (firstDamaged == kBeyondRoster) {
+    dataFileUnread = "it holds more than " + std::to_string(kRosterSize) + " records";
+  } else if (firstDamaged != 0) {
     const President& p = prez[firstDamaged - 1];
     dataFileUnread =
         "record " + std::to_string(firstDamaged) +
@@ -125,7 +133,10 @@ void load() {
   }
   manip1 = max(1);
   manip2 = max(2);
-  if (firstDamaged != 0) {
+  if (firstDamaged == kBeyondRoster) {
+    std::cout << "Warning: " << kDataFile << " holds more than " << kRosterSize << " records; only the first "
+              << kRosterSize << " are read." << std::endl;
+  } else if (firstDamaged != 0) {
     std::cout << "Warning: " << kDataFile << " is incomplete or damaged from record " << firstDamaged
               << " on." << std::endl;
   }

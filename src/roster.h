@@ -57,9 +57,12 @@ int max(int type);
 // every later read fails too: later names become empty, later counts and
 // scores keep the values they had, and unused scores are set to 0. A count
 // outside 0 to 3 stops the reading the same way; that record keeps its names
-// and gets count 0. Returns 0 when all 42 records were read in full, else the
-// position (1 to 42) of the first record that was not.
+// and gets count 0. Returns 0 when all 42 records were read in full and only
+// white space follows them; else the position of the first record that was
+// not read in full: 1 to 42, or kBeyondRoster when something more follows
+// the 42nd (a 43rd record, or a score beyond its record's count).
 int readRoster(std::istream& in);
+constexpr int kBeyondRoster = kRosterSize + 1;
 
 // Writes prez in the data file format. Names are written with every byte they
 // hold, so that whatever readRoster read in full reads back the same.
@@ -75,7 +78,8 @@ void load();
 // Why the ranking must not be written over "in.txt": the last load could not
 // read all of it, and what it never read is still there. "record N has no
 // name" or "record N is incomplete or damaged", N being the record that the
-// load's warning named; empty when the last load read all 42 records in full.
+// load's warning named, or "it holds more than 42 records"; empty when the
+// last load read all 42 records in full and nothing more.
 const std::string& unreadDataFile();
 
 // Notes what "in.txt" is now (which file, its size and when it was last

@@ -65,8 +65,9 @@ void save() {
 
   // What the last load could not read is still in the data file: writing
   // the roster would put empty names and stale or zero numbers in place of
-  // those records, and the part of the damaged one that was never read. The
-  // file stays for the user to mend, until a load reads it in full.
+  // those records, and drop the part of the damaged one that was never read,
+  // or whatever follows the 42nd record. The file stays for the user to
+  // mend, until a load reads it in full.
   const std::string& unread = unreadDataFile();
   // A table file that is the data file would at once be replaced by the
   // data; writing it first could only leave the table in the data's place

@@ -235,7 +235,7 @@ TEST_F(Dialogue, DamagedDataFileIsLoadedWithAWarning) {
   } cases[] = {
       {"", damagedFrom(1)},
       {join(std::vector<std::string>(records.begin(), records.begin() + 40)), damagedFrom(41)},
-      {sampleData() + "Extra Person 1 1\n", kStart},
+      {sampleData() + "Extra Person 1 1\n", kBeyondRosterStart},
   };
   for (const auto& c : cases) {
     dir.write("in.txt", c.data);

@@ -46,6 +46,10 @@ inline std::string damagedFrom(int record) {
          " on.\nData Loaded.\n";
 }
 
+// The start with an "in.txt" that holds more after its 42nd record.
+inline const std::string kBeyondRosterStart =
+    "Loading...\nWarning: in.txt holds more than 42 records; only the first 42 are read.\nData Loaded.\n";
+
 // The line that reports a file the save could not write, and why.
 inline std::string couldNotWrite(const std::string& name, const std::string& reason) {
   return "Error: Could not write " + name + ": " + reason + "\n";

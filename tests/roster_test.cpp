@@ -160,9 +160,30 @@ TEST_F(RosterTest, CountSaysHowManyScoresFollow) {
   EXPECT_EQ("F39", name(prez[41].fname));
 }
 
-TEST_F(RosterTest, TextAfterTheLastRecordIsIgnored) {
-  EXPECT_EQ(0, read(records(42) + "Extra Person 3 1 2 3\ngarbage"));
-  EXPECT_EQ("F42", name(prez[41].fname));
+// What follows the 42nd record is not read into the table, and is reported:
+// a save would drop it. White space of any kind is nothing.
+TEST_F(RosterTest, WhatFollowsTheLastRecordIsReportedNotRead) {
+  const struct {
+    std::string data;
+    int firstDamaged;
+  } cases[] = {
+      {records(42) + "Extra Person 3 1 2 3\ngarbage", kBeyondRoster},
+      {records(42, "\r\n") + "Extra Person 1 7 \r\n", kBeyondRoster},
+      {records(42) + "stray", kBeyondRoster},               // one word, no line end
+      {records(41) + "F42 L42 1 42 33 \n", kBeyondRoster},  // a score beyond its count
+      {records(42) + std::string(1, '\0'), kBeyondRoster},  // a zero byte is no white space
+      {records(42) + "\n\n  \t \n\t", 0},
+      {records(42, "\r\n") + "\r\n\r\n", 0},
+      {records(42) + "\v\f\r", 0},
+      {records(41) + "F42 L42 1 42", 0},  // the file ends right after the last score
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    EXPECT_EQ(c.firstDamaged, read(c.data)) << c.data;
+    EXPECT_EQ("F42", name(prez[41].fname));
+    EXPECT_EQ(42, prez[41].score[0]);
+    EXPECT_EQ(1, prez[41].num);
+  }
 }
 
 TEST_F(RosterTest, FirstDamagedRecordIsReported) {

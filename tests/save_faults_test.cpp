@@ -268,7 +268,10 @@ ino_t inodeOf(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-SaveRun runSave(const Fixture& fixture, const ScratchDir& dir, std::vector<std::string> environment) {
+// Runs `input` (a session that saves) on the sample, with the fixture's
+// files, under the fault library set as `environment` says.
+SaveRun runSave(const Fixture& fixture, const ScratchDir& dir, std::vector<std::string> environment,
+                const std::string& input = kExchangeAndSave) {
   dir.write("in.txt", sampleData());
   if (fixture.tableExists) dir.write(kTableFile, kOldTable);
   ::chmod(dir.path().c_str(), 0755);
@@ -282,7 +285,7 @@ SaveRun runSave(const Fixture& fixture, const ScratchDir& dir, std::vector<std::
   environment.push_back("QUORVEL_FAULT_LOG=" + log);
   RunOptions options = withFaultLibrary(std::move(environment));
   options.unprivileged = fixture.unprivileged;
-  run.result = runProgram(dir, kExchangeAndSave, options);
+  run.result = runProgram(dir, input, options);
   ::chmod(dir.path().c_str(), 0755);  // so that the folder can be read and removed
   const std::string logged = readPath(log);
   run.calls = parseCalls(logged == "<missing>" ? "" : logged);
@@ -434,6 +437,43 @@ INSTANTIATE_TEST_SUITE_P(Files, SaveFaults, testing::ValuesIn(kFixtures),
                          [](const testing::TestParamInfo<Fixture>& param) {
                            return std::string(param.param.name);
                          });
+
+// ---------------------------------------------------------------------------
+// in.txt typed as the table file's name
+
+// The table is not written over in.txt, which the data replaces at once: a
+// failure of any call of the save leaves in.txt as it was, or where the
+// failure is absorbed, holding the data; never the table.
+TEST(SaveTableNamedInTxt, EachFailedCallLeavesTheOldDataOrTheNew) {
+  if (windowsProgram()) GTEST_SKIP() << "the faults come from a library preloaded into a Linux program";
+  const Fixture& fixture = fixtureNamed("NewTableFile");
+  const std::string input = "sort\nswap\n1\n2\ndone\nsave\nn\nin.txt\nexit\n";
+  const std::string before = beforeSaveResult() + kFileName;
+  std::vector<Call> calls;
+  {
+    ScratchDir dir;
+    const SaveRun clean = runSave(fixture, dir, {}, input);
+    ASSERT_EQ(before + kSaved + kPrompt, clean.result.out);
+    ASSERT_EQ(exchangedData(), dir.read("in.txt"));
+    calls = clean.calls;
+    ASSERT_GT(calls.size(), 5u) << "the library saw too few calls: is it preloaded?";
+  }
+  for (std::size_t k = 1; k <= calls.size(); ++k) {
+    const Call& call = calls[k - 1];
+    for (const int error : errorsFor(call)) {
+      const std::string reason = std::strerror(error);
+      SCOPED_TRACE("call " + call.line + " fails with " + reason);
+      ScratchDir dir;
+      const SaveRun run = runSave(
+          fixture, dir,
+          {"QUORVEL_FAULT_AT=" + std::to_string(k), "QUORVEL_FAULT_ERRNO=" + std::to_string(error)}, input);
+      const bool failed = absorbedAs(call, error, fixture) == nullptr;
+      EXPECT_EQ(before + (failed ? couldNotWrite("in.txt", reason) : kSaved) + kPrompt, run.result.out);
+      expectFile(dir, "in.txt", failed, sampleData(), exchangedData(), false);
+      EXPECT_EQ("in.txt\n", dir.listing());
+    }
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Writes that make less progress than asked

@@ -616,11 +616,26 @@ TEST(SaveNamelessRecords, DataFileIsKeptForTheUserToMend) {
   EXPECT_EQ(forty + "Jimmy\n", cut.read("in.txt"));
 }
 
-// A load that could not read a record in full, though every record got its
-// names: the part of in.txt it never read (the damaged record's scores, the
-// records after it) must not be written over. The error names the record the
-// warning named; the table file is written, the saved mark is not set, and a
-// load of the mended file lifts the rule.
+// The sample with its record `n` (from 1) replaced by `text`.
+std::string sampleWithRecord(int n, const std::string& text) {
+  std::vector<std::string> records = lines(sampleData());
+  records[n - 1] = text;
+  return join(records);
+}
+
+// `text` with CR LF line ends.
+std::string withCrLf(const std::string& text) {
+  std::string crlf;
+  for (const char ch : text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  return crlf;
+}
+
+// A load that could not read all of in.txt, though every record got its
+// names: a record it could not read in full, or what follows the 42nd. The
+// part it never read (the damaged record's scores, the records after it, a
+// 43rd record) must not be written over. The error names what the warning
+// named; the table file is written, the saved mark is not set, and a load of
+// the mended file lifts the rule.
 TEST(SaveAfterADamagedLoad, InTxtIsKeptUntilALoadReadsItInFull) {
   const std::vector<std::string> table = lines(sampleTable());
   const std::string allButLast = join(std::vector<std::string>(table.begin(), table.end() - 1));
@@ -631,45 +646,86 @@ TEST(SaveAfterADamagedLoad, InTxtIsKeptUntilALoadReadsItInFull) {
   for (int k = 0; k < 6; ++k) firstSix += table[k].substr(2);
   const std::string middle = firstSix.substr(0, firstSix.rfind(" 19 19 21\n")) + " 192147483647  0\n" +
                              join(std::vector<std::string>(36, std::string(25, ' ') + "\n"));
+  const std::string beyond = "it holds more than 42 records";
   const struct {
-    int record;
-    std::string text;  // the record as it stands in in.txt
+    std::string data;  // in.txt
+    std::string start;
     std::string table;
     std::string reason;
   } cases[] = {
-      {42, "George_W. Bush 4294967298 36 33 \n", allButLast + bushNames + "\n",
+      {sampleWithRecord(42, "George_W. Bush 4294967298 36 33 \n"), damagedFrom(42),
+       allButLast + bushNames + "\n", "record 42 is incomplete or damaged"},
+      {sampleWithRecord(42, "George_W. Bush 2 36 x33 \n"), damagedFrom(42),
+       allButLast + bushNames + " 36  0\n", "record 42 is incomplete or damaged"},
+      {sampleWithRecord(42, "George_W. Bush 2 36"), damagedFrom(42), allButLast + bushNames + " 36  0\n",
        "record 42 is incomplete or damaged"},
-      {42, "George_W. Bush 2 36 x33 \n", allButLast + bushNames + " 36  0\n",
-       "record 42 is incomplete or damaged"},
-      {42, "George_W. Bush 2 36", allButLast + bushNames + " 36  0\n", "record 42 is incomplete or damaged"},
-      {6, "John_Quincy Adams 3 19 2147483648 21 \n", middle, "record 6 is incomplete or damaged"},
+      {sampleWithRecord(6, "John_Quincy Adams 3 19 2147483648 21 \n"), damagedFrom(6), middle,
+       "record 6 is incomplete or damaged"},
+      // All 42 read in full, and more after them.
+      {sampleData() + "Barack Obama 1 12 \n", kBeyondRosterStart, sampleTable(), beyond},
+      {withCrLf(sampleData() + "Barack Obama 1 12 \n"), kBeyondRosterStart, sampleTable(), beyond},
+      {sampleData() + "stray", kBeyondRosterStart, sampleTable(), beyond},
+      {sampleWithRecord(42, "George_W. Bush 1 36 33 \n"), kBeyondRosterStart,
+       allButLast + bushNames + " 36\n", beyond},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> records = lines(sampleData());
-    records[c.record - 1] = c.text;
-    const std::string damaged = join(records);
+    const std::string what = visible(c.data, c.data.size() - 30);
     // The mended file, laid out otherwise than a save lays it out: one line.
     std::string mended = sampleData();
     std::replace(mended.begin(), mended.end(), '\n', '\t');
     ScratchDir dir;
-    dir.write("in.txt", damaged);
-    expectLiveTranscript(dir, {damagedFrom(c.record) + kPrompt,
+    dir.write("in.txt", c.data);
+    expectLiveTranscript(dir, {c.start + kPrompt,
                                {{"save", kSaving + kSaveQuestion},
                                 {"y", couldNotWrite("in.txt", c.reason) + kPrompt},
                                 {"load", kLoadQuestion,  // not saved: load asks
                                  true,
                                  [&] {
-                                   EXPECT_TRUE(dir.read("in.txt") == damaged) << c.text << ": in.txt changed";
-                                   EXPECT_EQ(c.table, dir.read(kTableFile)) << c.text;
+                                   EXPECT_TRUE(dir.read("in.txt") == asText(c.data))
+                                       << what << ": in.txt changed";
+                                   EXPECT_EQ(c.table, dir.read(kTableFile)) << what;
                                    dir.write("in.txt", mended);
                                  }},
                                 {"y", kStart + kPrompt},
                                 {"save", kSaving + kSaveQuestion},
                                 {"y", kSaved + kPrompt},
                                 {"exit", ""}}});
-    EXPECT_EQ(sampleData(), dir.read("in.txt")) << c.text << ": the mended file, saved";
-    EXPECT_EQ(sampleTable(), dir.read(kTableFile)) << c.text;
+    EXPECT_EQ(sampleData(), dir.read("in.txt")) << what << ": the mended file, saved";
+    EXPECT_EQ(sampleTable(), dir.read(kTableFile)) << what;
   }
+}
+
+// White space after the 42nd record is no record: no warning, and the save
+// rewrites in.txt (in its own layout).
+TEST(SaveAfterALoadInFull, WhiteSpaceAfterTheLastRecordIsNoRecord) {
+  std::string unended = sampleData();
+  unended.erase(unended.size() - 2);  // no blank and no line end after the last score
+  const std::string cases[] = {
+      sampleData() + "\n\n   \t \n\t",
+      withCrLf(sampleData()) + "\r\n\r\n",
+      unended,
+  };
+  for (const std::string& data : cases) {
+    ScratchDir dir;
+    dir.write("in.txt", data);
+    expectTranscript(
+        dir, {kStart + kPrompt, {{"save", kSaving + kSaveQuestion}, {"y", kSaved + kPrompt}, {"exit", ""}}});
+    EXPECT_EQ(sampleData(), dir.read("in.txt")) << visible(data, data.size() - 30);
+  }
+}
+
+// The record a damaged load warned of is the one a refused save names,
+// wherever the orderings have moved it since.
+TEST(SaveAfterADamagedLoad, TheErrorNamesTheRecordTheWarningNamed) {
+  const std::string data = sampleWithRecord(6, "John_Quincy Adams 3 19 x 21 \n");
+  ScratchDir dir;
+  dir.write("in.txt", data);
+  expectTranscript(dir, {damagedFrom(6) + kPrompt,
+                         {{"autosort", kPrompt},
+                          {"save", kSaving + kSaveQuestion},
+                          {"y", couldNotWrite("in.txt", "record 6 is incomplete or damaged") + kPrompt},
+                          {"exit", ""}}});
+  EXPECT_TRUE(dir.read("in.txt") == data);
 }
 
 // A table file's name that is another name of in.txt: in.txt ends with the
