@@ -3,7 +3,8 @@
 // table must keep counts within 0 to 3 and unused scores at 0, every row must
 // be exactly the row that printf's field widths give (names shown up to their
 // first zero byte), and 42 records read in full must come back the same,
-// byte for byte in its names, after writeRoster and readRoster. In a UTF-8
+// byte for byte in its names, after writeRoster and readRoster. In the C
+// locale a terminal is sent printable ASCII alone, a byte for a byte. In a UTF-8
 // locale the width of the input's bytes, and of each name, must lie between
 // 0 and twice their number (the input is measured in the fuzzer's own buffer,
 // as long as the input, so that a read past its end is found), what a
@@ -142,6 +143,20 @@ void checkWidth(const char* bytes, std::size_t size, int record = -1) {
   checkShown(bytes, size, static_cast<int>(width), record);
 }
 
+// In the C locale, where the program knows no character beyond ASCII, a
+// terminal is sent printable ASCII alone: one byte for each of the name's.
+void checkShownInTheCLocale() {
+  for (int x = 0; x < kRosterSize; ++x) {
+    for (const Text* name : {&prez[x].fname, &prez[x].lname}) {
+      const std::string shown = shownName(name->c_str(), name->length());
+      if (static_cast<int>(shown.size()) != name->length())
+        fail("in the C locale, a name shown in other bytes than it holds", x);
+      if (std::any_of(shown.begin(), shown.end(), [](char ch) { return ch < 0x20 || ch > 0x7E; }))
+        fail("in the C locale, a byte other than printable ASCII sent to the terminal", x);
+    }
+  }
+}
+
 // The same bytes in a UTF-8 locale, where a name's characters may take two
 // columns, one, or none.
 void checkUtf8(const std::uint8_t* data, std::size_t size, const std::string& byteTable) {
@@ -179,6 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (manip1 != longestFirst + 2 || manip2 != longestLast + 2) fail("column widths");
   const std::string byteTable = checkTable(false);
   checkTable(true);
+  checkShownInTheCLocale();
   checkUtf8(data, size, byteTable);
 
   if (firstDamaged != 0 && firstDamaged != kBeyondRoster) return 0;

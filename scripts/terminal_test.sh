@@ -8,7 +8,11 @@
 # show names that hold control characters (escape sequences, BEL, DEL, C1,
 # a byte that is no UTF-8, a zero byte), in a UTF-8 locale and in the C
 # locale: the terminal must show them as '?' and be left untouched by them,
-# while a pipe, a file and the saved files get every byte.
+# while a pipe, a file and the saved files get every byte. Then names outside
+# ASCII (accents, a Latin-1 byte, direction controls, Hebrew, an ideograph):
+# in the C and POSIX locales, and in one that is not installed, every byte
+# from 0x80 up as a '?'; in a UTF-8 locale and in ISO-8859-8, by the locale's
+# characters.
 #
 # Usage: scripts/terminal_test.sh [path/to/quorvel]    (default: build/quorvel)
 # Environment:
@@ -416,23 +420,13 @@ utf8_terminal_rows=(
   '        Jackson         A?é 13 13 18'
   "${sample_rows[@]}"
 )
-# At a terminal in the C locale, as written: C0 and DEL still '?', each byte
-# from 0x80 up as it is and one column, so é counts two.
+# At a terminal in the C locale, a byte is a character, and the locale says
+# nothing of what those from 0x80 up stand for: each byte that is not
+# printable ASCII is a '?' and one column, so the rows are those of the UTF-8
+# locale but where é counts two bytes. tmux shows them as they are written.
 c_terminal_rows=(
-  "${utf8_terminal_rows[@]:0:4}"
-  $'         Monroe        C1\xc2\x9b 14 14 13'
-  $'          Adams        Bad\xff 19 19 21'
-  '        Jackson        A?é 13 13 18'
-  "${sample_rows[@]}"
-)
-# ... and as tmux shows those rows: it drops U+009B and the byte that is no
-# UTF-8, acting on neither (the rest of the row is there, uncoloured), so
-# they end 2 and 1 columns early; é takes one of the two columns counted.
-c_screen_rows=(
-  "${utf8_terminal_rows[@]:0:4}"
-  '         Monroe        C1 14 14 13'
-  '          Adams        Bad 19 19 21'
-  '        Jackson        A?é 13 13 18'
+  "${utf8_terminal_rows[@]:0:6}"
+  '        Jackson        A??? 13 13 18'
   "${sample_rows[@]}"
 )
 # Anywhere but a terminal, every byte, in either locale; the name with the
@@ -463,16 +457,19 @@ done
 expect_same "through a pipe: A, zero byte, é is written as 'A' right-aligned by 1 column (11 blanks) in the 12 of the first name" \
   "$(printf '%s\n' '        Jackson           A 13 13 18' | od -An -c)" "$(sed -n 9p "$scratch/piped-C.UTF-8" | od -An -c)"
 
-# The program at a terminal in `locale` (tmux stays in UTF-8): shows the
-# table, which must be `rows` on the screen and the bytes of `raw_rows` (a
-# file, each row ended by CR LF) on the wire, then saves it, which must write
-# every byte.
-hostile_session() {
-  local locale="$1" rows="$2" raw_rows="$3" what="at a terminal in $1"
-  local folder="$scratch/terminal-$locale" wire="$scratch/wire-$locale"
+# The program at a terminal in `locale` (tmux stays in UTF-8), a session
+# called `name` in a folder of its own (`$scratch/name`, the bytes written to
+# the terminal in `$scratch/name.wire`), on a copy of the in.txt `data`:
+# shows the table, which must be `rows` on the screen and the bytes of
+# `raw_rows` (a file, each row ended by CR LF) on the wire, then saves it,
+# which must write the table file `table` and every byte of `data`. `what`
+# begins each check's message.
+table_session() {
+  local name="$1" locale="$2" data="$3" rows="$4" raw_rows="$5" table="$6" what="$7"
+  local folder="$scratch/$name" wire="$scratch/$name.wire"
   mkdir "$folder"
-  write_hostile_data "$folder/in.txt"
-  start_session "terminal-$locale" "$folder" 50 env LC_ALL="$locale" "$program"
+  cp "$data" "$folder/in.txt"
+  start_session "$name" "$folder" 50 env LC_ALL="$locale" "$program"
   wait_for "Command>"
   local title
   title="$(tm display-message -p '#{pane_title}')"
@@ -504,20 +501,25 @@ hostile_session() {
   wait_for "Command>"
   expect_same "$what: save: the dialogue" \
     $'Command>save\nSaving...\nSave to default file (y/n)? y\nSave complete.\nCommand>' "$(screen_text | tail -5)"
-  expect_same_bytes "$what: save: the table file holds every byte of the names" \
-    "$scratch/piped-rows" "$folder/President Rankings.txt"
-  expect_same_bytes "$what: save: in.txt holds every byte of the records, the zero byte too" \
-    "$hostile/in.txt" "$folder/in.txt"
+  expect_same_bytes "$what: save: the table file holds every byte of the names" "$table" "$folder/President Rankings.txt"
+  expect_same_bytes "$what: save: in.txt holds every byte of the records" "$data" "$folder/in.txt"
   type_line "exit"
   wait_exit
   expect_same "$what: exit status 0" 0 "$exit_status"
   tm kill-server
 }
 
+# The names with control characters at a terminal in `locale`: `rows` on the
+# screen, `raw_rows` on the wire; the save writes every byte, the zero byte
+# too.
+hostile_session() {
+  table_session "terminal-$1" "$1" "$hostile/in.txt" "$2" "$3" "$scratch/piped-rows" "at a terminal in $1"
+}
+
 printf '%s\r\n' "${utf8_terminal_rows[@]}" >"$scratch/terminal-rows-C.UTF-8"
 hostile_session C.UTF-8 "$(printf '%s\n' "${utf8_terminal_rows[@]}")" "$scratch/terminal-rows-C.UTF-8"
 expect_same "at a terminal in C.UTF-8: A, zero byte, é is shown as 'A?é' right-aligned by 3 columns (9 blanks) in 12" \
-  "$(printf '%s\r\n' '        Jackson         A?é 13 13 18' | od -An -c)" "$(sed -n 7p "$scratch/wire-C.UTF-8.rows" | od -An -c)"
+  "$(printf '%s\r\n' '        Jackson         A?é 13 13 18' | od -An -c)" "$(sed -n 7p "$scratch/terminal-C.UTF-8.wire.rows" | od -An -c)"
 
 # Output at the terminal with input from a pipe, and input at the terminal
 # with output to a file: what counts is where the table goes. A typed file
@@ -542,7 +544,7 @@ expect_same_bytes "input at the terminal, output to a file: the table holds ever
 tm kill-server
 
 printf '%s\r\n' "${c_terminal_rows[@]}" >"$scratch/terminal-rows-C"
-hostile_session C "$(printf '%s\n' "${c_screen_rows[@]}")" "$scratch/terminal-rows-C"
+hostile_session C "$(printf '%s\n' "${c_terminal_rows[@]}")" "$scratch/terminal-rows-C"
 
 # ---------------------------------------------------------------------------
 # Names with characters a terminal cannot print, with direction controls, and
@@ -620,5 +622,157 @@ expect_same_bytes "right to left, save: the table file holds every byte of the n
   <(sed -n '3,44p' "$scratch/bidi-piped" | sed '1s/^Command>//') "$bidi/President Rankings.txt"
 expect_same_bytes "right to left, save: in.txt holds every byte" "$scratch/bidi-in.txt" "$bidi/in.txt"
 tm kill-server
+
+# ---------------------------------------------------------------------------
+# Names outside ASCII where the locale says nothing of bytes from 0x80 up: the
+# C and POSIX locales, and a locale that is named but not installed, which
+# leaves the program in C. The terminal (tmux here, as nearly every terminal)
+# takes those bytes as UTF-8 all the same, controls and direction controls
+# among them, so each is a '?' there, one a byte, and the rows are aligned by
+# bytes; anywhere else every byte stays, padded by bytes.
+
+missing_locale=xx_YY.UTF-8
+if grep -qix 'xx_YY\.utf-\?8' <<<"$(locale -a)"; then
+  fail "the locale $missing_locale is installed here: it cannot stand for one that is not"
+fi
+expect_same "$missing_locale is not installed: the C library stays in C (its character set ASCII)" \
+  ANSI_X3.4-1968 "$(LC_ALL="$missing_locale" locale charmap 2>/dev/null)"
+
+# The sample with the names of its first seven records replaced.
+outside="$scratch/outside"
+mkdir "$outside"
+{
+  printf 'Jos\303\251 Mart\303\255 3 3 2 2 \n'            # José Martí, é and í in UTF-8
+  printf 'Jos\351 Latin 3 16 17 19 \n'                   # é in Latin-1: a byte that is no UTF-8
+  printf '\342\200\256RLO Override 3 7 7 7 \n'           # U+202E (right-to-left override)
+  printf 'C1\302\233 Monroe 3 18 20 17 \n'               # U+009B (the C1 CSI) in UTF-8
+  printf 'Raw\233 Byte 3 14 14 13 \n'                    # 0x9B alone, the CSI of an 8-bit terminal
+  printf 'David \327\223\327\225\327\223 3 19 19 21 \n' # David in Hebrew (דוד), a last name
+  printf '\346\235\216 Xiaolong 3 13 13 18 \n'           # 李, an ideograph two columns wide
+  sed -n '8,$p' "$root/data/in.txt"
+} >"$outside/in.txt"
+expect_same "names outside ASCII: the widest names are still William_Henry and Eisenhower, in bytes" \
+  "13 10" "$(LC_ALL=C awk '{ if (length($1) > f) f = length($1); if (length($2) > l) l = length($2) }
+    END { print f, l }' "$outside/in.txt")"
+
+# Where a byte is a character: each byte, as it is, padded by bytes (the last
+# name right-aligned in 15, the first name in 12) ...
+byte_rows=(
+  $'         Mart\xc3\xad       Jos\xc3\xa9  3  2  2'
+  $'          Latin        Jos\xe9 16 17 19'
+  $'       Override      \xe2\x80\xaeRLO  7  7  7'
+  $'         Monroe        C1\xc2\x9b 18 20 17'
+  $'           Byte        Raw\x9b 14 14 13'
+  $'         \xd7\x93\xd7\x95\xd7\x93       David 19 19 21'
+  $'       Xiaolong         \xe6\x9d\x8e 13 13 18'
+  "${sample_rows[@]}"
+)
+# ... and at a terminal, each of those bytes from 0x80 up a '?', in place.
+byte_terminal_rows=(
+  '         Mart??       Jos??  3  2  2'
+  '          Latin        Jos? 16 17 19'
+  '       Override      ???RLO  7  7  7'
+  '         Monroe        C1?? 18 20 17'
+  '           Byte        Raw? 14 14 13'
+  '         ??????       David 19 19 21'
+  '       Xiaolong         ??? 13 13 18'
+  "${sample_rows[@]}"
+)
+printf '%s\n' "${byte_rows[@]}" >"$scratch/outside-byte-table"
+{
+  printf 'Loading...\nData Loaded.\nCommand>'
+  printf '%s\n' "${byte_rows[@]}"
+  printf 'Command>'
+} >"$scratch/outside-byte-output"
+printf '%s\r\n' "${byte_terminal_rows[@]}" >"$scratch/outside-byte-terminal-rows"
+expect_same "names outside ASCII: the rows expected at a terminal are the piped ones with a '?' for each byte from 0x80 up" \
+  "$(LC_ALL=C tr '\200-\377' '?' <"$scratch/outside-byte-table")" "$(printf '%s\n' "${byte_terminal_rows[@]}")"
+
+for locale in C POSIX "$missing_locale"; do
+  (cd "$outside" && printf 'show\nexit\n' | LC_ALL="$locale" "$program") >"$scratch/outside-piped-$locale"
+  expect_same_bytes "names outside ASCII, through a pipe in $locale: every byte of the names, padded by bytes" \
+    "$scratch/outside-byte-output" "$scratch/outside-piped-$locale"
+done
+
+for locale in C POSIX "$missing_locale"; do
+  table_session "outside-$locale" "$locale" "$outside/in.txt" "$(printf '%s\n' "${byte_terminal_rows[@]}")" \
+    "$scratch/outside-byte-terminal-rows" "$scratch/outside-byte-table" \
+    "names outside ASCII, at a terminal in $locale"
+  expect_same "names outside ASCII, at a terminal in $locale: nothing but printable ASCII, CR and LF written to the terminal" \
+    0 "$(LC_ALL=C tr -d '\r\n -~' <"$scratch/outside-$locale.wire" | wc -c | tr -d ' ')"
+done
+
+# A typed file name in an error line too (through a pipe, since the line
+# editor of the C locale takes only ASCII): é in UTF-8, é in Latin-1, U+202E.
+# shellcheck disable=SC2016  # expanded by the inner sh, on purpose
+start_session outside-stdin-pipe "$outside" 50 sh -c \
+  'printf "save\nn\nno/Jos\303\251\351\342\200\256such/x.txt\nexit\n" | LC_ALL=C "$1"' sh "$program"
+wait_exit
+expect_same "names outside ASCII, input from a pipe, output at a terminal in C: the typed name in the error line a '?' a byte from 0x80 up" \
+  $'Loading...\nData Loaded.\nCommand>Saving...\nSave to default file (y/n)? Input file name: Error: Could not write no/Jos??????such/x.txt: No such file or directory\nCommand>[exit 0]' \
+  "$(screen_text)"
+tm kill-server
+
+# In a UTF-8 locale the same names by their characters: é, í and 李 as they
+# are (李 two columns), the Latin-1 byte, U+202E and U+009B a '?' a byte, the
+# lone 0x9B one '?', the Hebrew name between FSI and PDI; aligned by columns.
+# The table file holds every byte, aligned the same way.
+utf8_outside_rows=(
+  '          Martí        José  3  2  2'
+  '          Latin        Jos? 16 17 19'
+  '       Override      ???RLO  7  7  7'
+  '         Monroe        C1?? 18 20 17'
+  '           Byte        Raw? 14 14 13'
+  "            $fsi"$'\xd7\x93\xd7\x95\xd7\x93'"$pdi       David 19 19 21"
+  '       Xiaolong          李 13 13 18'
+  "${sample_rows[@]}"
+)
+utf8_outside_table=(
+  '          Martí        José  3  2  2'
+  $'          Latin        Jos\xe9 16 17 19'
+  "${byte_rows[@]:2:3}"
+  $'            \xd7\x93\xd7\x95\xd7\x93       David 19 19 21'
+  '       Xiaolong          李 13 13 18'
+  "${sample_rows[@]}"
+)
+printf '%s\r\n' "${utf8_outside_rows[@]}" >"$scratch/outside-utf8-terminal-rows"
+printf '%s\n' "${utf8_outside_table[@]}" >"$scratch/outside-utf8-table"
+table_session outside-C.UTF-8 C.UTF-8 "$outside/in.txt" "$(printf '%s\n' "${utf8_outside_rows[@]}")" \
+  "$scratch/outside-utf8-terminal-rows" "$scratch/outside-utf8-table" "names outside ASCII, at a terminal in C.UTF-8"
+
+# In a locale of one byte a character, ISO-8859-8 (Debian's he_IL): a Hebrew
+# name in its bytes is shown by its letters, as they are, and with no
+# isolates, which that encoding cannot write; a C1 control there is still a
+# '?'. tmux is UTF-8 and drops the three bytes, which are no UTF-8 (so the
+# row ends three columns early on its screen; a terminal in ISO-8859-8 shows
+# דוד), so the bytes written to it are what counts.
+[ "$(LC_ALL=he_IL locale charmap 2>/dev/null)" = ISO-8859-8 ] ||
+  fail "the locale he_IL (ISO-8859-8) is missing (scripts/install-deps.sh locales-all)"
+hebrew8="$scratch/hebrew8"
+mkdir "$hebrew8"
+{
+  printf 'David \343\345\343 3 19 19 21 \n' # דוד in ISO-8859-8
+  printf 'Raw\233 Byte 3 14 14 13 \n'       # 0x9B, the C1 CSI
+  sed -n '3,$p' "$root/data/in.txt"
+} >"$hebrew8/in.txt"
+mapfile -t rest_rows < <(sed -n '3,42p' <<<"$table")  # the sample's rows 3 to 42
+hebrew8_table=(
+  $'            \xe3\xe5\xe3       David 19 19 21'
+  $'           Byte        Raw\x9b 14 14 13'
+  "${rest_rows[@]}"
+)
+hebrew8_terminal_rows=(
+  "${hebrew8_table[0]}"
+  '           Byte        Raw? 14 14 13'
+  "${rest_rows[@]}"
+)
+hebrew8_screen_rows=(
+  '                   David 19 19 21'
+  "${hebrew8_terminal_rows[@]:1}"
+)
+printf '%s\n' "${hebrew8_table[@]}" >"$scratch/hebrew8-table"
+printf '%s\r\n' "${hebrew8_terminal_rows[@]}" >"$scratch/hebrew8-terminal-rows"
+table_session hebrew8-he_IL he_IL "$hebrew8/in.txt" "$(printf '%s\n' "${hebrew8_screen_rows[@]}")" \
+  "$scratch/hebrew8-terminal-rows" "$scratch/hebrew8-table" "a Hebrew name in ISO-8859-8, at a terminal in he_IL"
 
 echo "terminal test: all passed"

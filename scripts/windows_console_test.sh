@@ -392,18 +392,30 @@ tm kill-server
 # file names with a control character and with 5,000 characters of two bytes
 # each in an error line, and the system's reason with its accents. The long
 # name's error line is longer than the console writer's buffer of 8 KiB,
-# which cuts it inside an é: the character must come out whole.
+# which cuts it inside an é: the character must come out whole. So must a
+# character of three bytes (李) that the buffer cuts after its first two
+# bytes, or after its first one. (Characters of four bytes, which wine's
+# console cannot show: tests/line_editor_windows_test.cpp.)
 
 french="$scratch/french"
 mkdir "$french"
 cp "$root/data/in.txt" "$french/in.txt"
 chmod 444 "$french/in.txt"  # read-only: Windows refuses it, also to an administrator
 long_name="$(printf '\xc3\xa9%.0s' $(seq 5000))"
-printf 'save\nn\nno\001such\\x.txt\nsave\nn\n%s\\x.txt\nsave\ny\nexit\n' "$long_name" >"$scratch/french-input"
+# The buffer fills from the error line's start, "Error: Could not write "
+# (23 bytes): after one ASCII letter, its 8,192nd byte is the second of the
+# 2,723rd 李; after two, the first.
+cjk_names=()
+for letters in a ab; do
+  cjk_names+=("$letters$(printf '\xe6\x9d\x8e%.0s' $(seq 2730))")
+done
+printf 'save\nn\nno\001such\\x.txt\nsave\nn\n%s\\x.txt\nsave\ny\n' "$long_name" >"$scratch/french-input"
+printf 'save\nn\n%s\\x.txt\n' "${cjk_names[@]}" >>"$scratch/french-input"
+printf 'exit\n' >>"$scratch/french-input"
 start_console_session french "$french" 120 50 "LC_ALL=fr_FR.UTF-8 LANG=fr_FR.UTF-8 wine \"\$1\" <$(printf %q "$scratch/french-input")"
 wait_exit
 refused=$'Error: Could not write in.txt: Acc\xc3\xa8s refus\xc3\xa9.'
-expect_same "French: the reason of each in.txt that could not be written, as its characters" 3 \
+expect_same "French: the reason of each in.txt that could not be written, as its characters" 5 \
   "$(screen_text | grep -o -F "$refused" | wc -l)"
 control_line="$(screen_text | grep -F 'Error: Could not write no' || true)"
 [[ "$control_line" == *'Error: Could not write no?such\x.txt: '?* ]] ||
@@ -413,6 +425,10 @@ pass "French: a typed file name with a control character is shown with '?' in it
 # rows as one line, and the screen is taken as one string here.)
 expect_same "French: the long name's error line, whole: 5,000 é, none cut in two" 1 \
   "$(screen_text | tr -d '\n' | grep -c -F "Error: Could not write $long_name\\x.txt: " || true)"
+for k in 0 1; do
+  expect_same "French: a long name's error line, whole: 2,730 李, none cut in two (cut $((2 - k)) of 3 bytes in)" 1 \
+    "$(screen_text | tr -d '\n' | grep -c -F "Error: Could not write ${cjk_names[k]}\\x.txt: " || true)"
+done
 expect_same "French: no replacement character anywhere on the screen" 0 \
   "$(screen_text | grep -c $'\xef\xbf\xbd' || true)"
 expect_same "French: no control character anywhere on the screen" 0 \
@@ -471,6 +487,29 @@ expect_screen "a second Tab after the completed line scrolled: written where the
 press_enter
 wait_for "Command>"
 expect_screen "Enter: autosort runs, silently" $'Command>autosort\nCommand>' screen_tail 2
+
+# The typed line wraps (and scrolls) at the bottom, and its second row
+# begins as its own row does: the prompt, and the line's first letter (a
+# pasted 'Command>' at the row's start, then 'a'). The line is found by all
+# it begins with, 'aut' and the x's, not by its first letter: the completion
+# is written over the typed line's own row, one above, and no row shows the
+# typed 'aut' any more.
+typed_rows=$'Command>aut'"$(printf 'x%.0s' $(seq 19))"$'\nCommand>ax'
+send_keys -l "aut$(printf 'x%.0s' $(seq 19))Command>ax"
+wait_screen_line '^Command>ax$' "the typed line's second row, 'Command>ax'"
+expect_screen "a typed line whose second row shows the prompt and its first letter" \
+  $'Command>autosort\n'"$typed_rows" screen_tail 3
+for _ in $(seq 29); do send_keys Left; done
+send_keys Tab
+wait_whole_cursor_line "^x{5}Command>ax$" "Tab after 'aut': the rest of the completed line"
+completed_rows=$'Command>autosort'"$(printf 'x%.0s' $(seq 14))"$'\n'"$(printf 'x%.0s' $(seq 5))"$'Command>ax'
+expect_screen "Tab after 'aut' on that line: completed over the typed line's own row, not over its second" \
+  $'Command>autosort\n'"$completed_rows" screen_tail 3
+press_enter
+wait_for "Command>"
+expect_screen "Enter: the line is one command, not understood" \
+  "$completed_rows"$'\nSorry, I couldn\'t understand t\nhat.\nCommand>' screen_tail 5
+
 type_line "exit"
 wait_exit
 

@@ -12,6 +12,7 @@
 #ifndef QUORVEL_LINE_EDITOR_H_
 #define QUORVEL_LINE_EDITOR_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ bool installLineEditing(CompletionWords words);
 // CR LF): `input` becomes its UTF-8 with a line end. False for the end of
 // input: a line that starts with Ctrl-Z (typed then Enter), or nothing.
 bool inputFromConsoleLine(const std::wstring& line, std::string& input);
+
+// How many of the `size` bytes at `bytes` begin, at their end, a UTF-8
+// character that is not complete yet: the console's writer holds them back
+// until the rest comes, so that a full buffer never cuts a character in two.
+std::size_t unfinishedTail(const char* bytes, std::size_t size);
 #endif
 
 // What Tab does to the line `typed`, given the words of its prompt: the line

@@ -30,6 +30,18 @@ bool inputFromConsoleLine(const std::wstring& line, std::string& input) {
   return true;
 }
 
+std::size_t unfinishedTail(const char* bytes, std::size_t size) {
+  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[size - back]);
+    if (byte < 0x80) return 0;
+    if (byte >= 0xC0) {  // a lead byte: how many bytes its character takes
+      const std::size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+      return needed > back ? back : 0;
+    }
+  }
+  return 0;
+}
+
 namespace {
 
 bool isConsole(HANDLE h) {
@@ -106,20 +118,6 @@ std::wstring forConsole(const std::string& bytes) {
     wide += unit;
   }
   return wide;
-}
-
-// How many of the `size` bytes at `bytes` begin, at their end, a UTF-8
-// character that is not complete yet: held back until the rest comes.
-std::size_t unfinishedTail(const char* bytes, std::size_t size) {
-  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
-    const auto byte = static_cast<unsigned char>(bytes[size - back]);
-    if (byte < 0x80) return 0;
-    if (byte >= 0xC0) {  // a lead byte: how many bytes its character takes
-      const std::size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
-      return needed > back ? back : 0;
-    }
-  }
-  return 0;
 }
 
 // Under std::cout when standard output is a console: the program's UTF-8, in

@@ -17,10 +17,13 @@
 // byte as one column, so the rows stay aligned. And a name that holds a
 // letter written right to left is written between FIRST STRONG ISOLATE and
 // POP DIRECTIONAL ISOLATE, which take no column, so that its row keeps its
-// order around it. In the C and POSIX locales a byte is a character: only C0
-// and DEL are replaced, and bytes from 0x80 up pass as they are. Everywhere
-// else (a pipe, a file, the table file, in.txt) every byte stays, as `ls`
-// shows names.
+// order around it. The C and POSIX locales (which a locale that is named but
+// not installed leaves in place) say nothing of what bytes from 0x80 up
+// stand for, while the terminal nearly always takes them as UTF-8, controls
+// and direction controls among them: there every byte that is not printable
+// ASCII is shown as '?', as `ls` shows names at a terminal. Everywhere else
+// (a pipe, a file, the table file, in.txt) every byte stays, as `ls` writes
+// names to a pipe.
 #ifndef QUORVEL_TERMINAL_H_
 #define QUORVEL_TERMINAL_H_
 

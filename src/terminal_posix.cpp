@@ -19,7 +19,7 @@ std::string shownDecoded(const char* bytes, int length, bool& rightToLeft) {
   if (eachByteIsACharacter()) {
     for (int k = 0; k < length; ++k) {
       const auto byte = static_cast<unsigned char>(bytes[k]);
-      shown += byte < 0x20 || byte == 0x7F ? '?' : bytes[k];
+      shown += byte < 0x20 || byte >= 0x7F ? '?' : bytes[k];
     }
     return shown;
   }

@@ -18,8 +18,7 @@
 
 namespace {
 
-const std::string kChanged =
-    "WARNING!  in.txt has been changed by another program!\nAre you sure you want to overwrite it (y/n)? ";
+const std::string& kChanged = kChangedQuestion;
 const Step kSave{"save", kSaving + kSaveQuestion};
 const Step kSaveYes{"y", kSaved + kPrompt};
 const Step kExit{"exit", ""};

@@ -542,7 +542,7 @@ TEST_F(Dialogue, DataFileThatCannotBeWrittenIsReported) {
   }
   expectTranscript(odd, {damagedFrom(1) + kPrompt,
                          {{"save", kSaving + kSaveQuestion},
-                          {"y", couldNotWrite("in.txt", "record 1 has no name") + kPrompt},
+                          {"y", couldNotWrite("in.txt", namelessRecord(1)) + kPrompt},
                           {"load", kLoadQuestion},
                           {"n", kPrompt},
                           {"exit", ""}}});

@@ -50,6 +50,18 @@ inline std::string damagedFrom(int record) {
 inline const std::string kBeyondRosterStart =
     "Loading...\nWarning: in.txt holds more than 42 records; only the first 42 are read.\nData Loaded.\n";
 
+// The question a save asks first when another program has changed in.txt.
+inline const std::string kChangedQuestion =
+    "WARNING!  in.txt has been changed by another program!\nAre you sure you want to overwrite it (y/n)? ";
+
+// Why a save does not write in.txt after a load that could not read all of
+// it: the record the load's warning named, or what follows the 42nd.
+inline std::string damagedRecord(int record) {
+  return "record " + std::to_string(record) + " is incomplete or damaged";
+}
+inline std::string namelessRecord(int record) { return "record " + std::to_string(record) + " has no name"; }
+inline const std::string kBeyondRosterReason = "it holds more than 42 records";
+
 // The line that reports a file the save could not write, and why.
 inline std::string couldNotWrite(const std::string& name, const std::string& reason) {
   return "Error: Could not write " + name + ": " + reason + "\n";

@@ -357,40 +357,51 @@ class SaveFaults : public testing::TestWithParam<Fixture> {
   std::vector<Call> calls;  // of the save without faults
 };
 
-TEST_P(SaveFaults, EachFailedCallIsReportedUnlessAbsorbed) {
-  const Fixture& fixture = GetParam();
-  const std::string oldTable = fixture.tableExists ? kOldTable : "<missing>";
+// Calls `check` for each way a save's calls can fail, each call of `calls`
+// in turn with each error it may meet, with the fault library's settings
+// that make it fail so and the system's reason for the error.
+void forEachFailure(const std::vector<Call>& calls,
+                    const std::function<void(const Call& call, int error, const std::string& reason,
+                                             const std::vector<std::string>& settings)>& check) {
   for (std::size_t k = 1; k <= calls.size(); ++k) {
     const Call& call = calls[k - 1];
     for (const int error : errorsFor(call)) {
       const std::string reason = std::strerror(error);
       SCOPED_TRACE("call " + call.line + " fails with " + reason);
-      ScratchDir dir;
-      const SaveRun run =
-          runSave(fixture, dir,
-                  {"QUORVEL_FAULT_AT=" + std::to_string(k), "QUORVEL_FAULT_ERRNO=" + std::to_string(error)});
-      const RunResult& r = run.result;
-      EXPECT_EQ(0, r.status);
-      EXPECT_EQ("", r.err);
-      const Absorbed* absorbed = absorbedAs(call, error, fixture);
-      const bool tableFailed = absorbed == nullptr && call.file == kTableFile;
-      const bool dataFailed = absorbed == nullptr && call.file == "in.txt";
-      ASSERT_TRUE(absorbed != nullptr || tableFailed || dataFailed) << "a call outside both files' saves";
-      EXPECT_EQ(beforeSaveResult() + (tableFailed ? couldNotWrite(kTableFile, reason) : "") +
-                    (dataFailed ? couldNotWrite("in.txt", reason) : "") +
-                    (absorbed != nullptr ? kSaved : "") + kPrompt,
-                r.out)
-          << (absorbed != nullptr ? std::string("absorbed: ") + absorbed->why : "to be reported");
-
-      expectFile(dir, kTableFile, tableFailed, oldTable, exchangedTable(), fixture.tableInPlace);
-      expectFile(dir, "in.txt", dataFailed, sampleData(), exchangedData(), fixture.dataInPlace);
-      if (absorbed != nullptr && absorbed->fallback == Fallback::kInPlace) {
-        const ino_t before = call.file == kTableFile ? run.tableInode : run.dataInode;
-        EXPECT_EQ(before, inodeOf(dir.file(call.file))) << call.file << " not rewritten in place";
-      }
-      EXPECT_EQ(std::vector<std::string>(), strayFiles(dir));
+      check(call, error, reason,
+            {"QUORVEL_FAULT_AT=" + std::to_string(k), "QUORVEL_FAULT_ERRNO=" + std::to_string(error)});
     }
   }
+}
+
+TEST_P(SaveFaults, EachFailedCallIsReportedUnlessAbsorbed) {
+  const Fixture& fixture = GetParam();
+  const std::string oldTable = fixture.tableExists ? kOldTable : "<missing>";
+  forEachFailure(calls, [&](const Call& call, int error, const std::string& reason,
+                            const std::vector<std::string>& settings) {
+    ScratchDir dir;
+    const SaveRun run = runSave(fixture, dir, settings);
+    const RunResult& r = run.result;
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", r.err);
+    const Absorbed* absorbed = absorbedAs(call, error, fixture);
+    const bool tableFailed = absorbed == nullptr && call.file == kTableFile;
+    const bool dataFailed = absorbed == nullptr && call.file == "in.txt";
+    ASSERT_TRUE(absorbed != nullptr || tableFailed || dataFailed) << "a call outside both files' saves";
+    EXPECT_EQ(beforeSaveResult() + (tableFailed ? couldNotWrite(kTableFile, reason) : "") +
+                  (dataFailed ? couldNotWrite("in.txt", reason) : "") + (absorbed != nullptr ? kSaved : "") +
+                  kPrompt,
+              r.out)
+        << (absorbed != nullptr ? std::string("absorbed: ") + absorbed->why : "to be reported");
+
+    expectFile(dir, kTableFile, tableFailed, oldTable, exchangedTable(), fixture.tableInPlace);
+    expectFile(dir, "in.txt", dataFailed, sampleData(), exchangedData(), fixture.dataInPlace);
+    if (absorbed != nullptr && absorbed->fallback == Fallback::kInPlace) {
+      const ino_t before = call.file == kTableFile ? run.tableInode : run.dataInode;
+      EXPECT_EQ(before, inodeOf(dir.file(call.file))) << call.file << " not rewritten in place";
+    }
+    EXPECT_EQ(std::vector<std::string>(), strayFiles(dir));
+  });
 }
 
 // A kill right before each call: each file holds its old bytes or its new
@@ -458,21 +469,15 @@ TEST(SaveTableNamedInTxt, EachFailedCallLeavesTheOldDataOrTheNew) {
     calls = clean.calls;
     ASSERT_GT(calls.size(), 5u) << "the library saw too few calls: is it preloaded?";
   }
-  for (std::size_t k = 1; k <= calls.size(); ++k) {
-    const Call& call = calls[k - 1];
-    for (const int error : errorsFor(call)) {
-      const std::string reason = std::strerror(error);
-      SCOPED_TRACE("call " + call.line + " fails with " + reason);
-      ScratchDir dir;
-      const SaveRun run = runSave(
-          fixture, dir,
-          {"QUORVEL_FAULT_AT=" + std::to_string(k), "QUORVEL_FAULT_ERRNO=" + std::to_string(error)}, input);
-      const bool failed = absorbedAs(call, error, fixture) == nullptr;
-      EXPECT_EQ(before + (failed ? couldNotWrite("in.txt", reason) : kSaved) + kPrompt, run.result.out);
-      expectFile(dir, "in.txt", failed, sampleData(), exchangedData(), false);
-      EXPECT_EQ("in.txt\n", dir.listing());
-    }
-  }
+  forEachFailure(calls, [&](const Call& call, int error, const std::string& reason,
+                            const std::vector<std::string>& settings) {
+    ScratchDir dir;
+    const SaveRun run = runSave(fixture, dir, settings, input);
+    const bool failed = absorbedAs(call, error, fixture) == nullptr;
+    EXPECT_EQ(before + (failed ? couldNotWrite("in.txt", reason) : kSaved) + kPrompt, run.result.out);
+    expectFile(dir, "in.txt", failed, sampleData(), exchangedData(), false);
+    EXPECT_EQ("in.txt\n", dir.listing());
+  });
 }
 
 // ---------------------------------------------------------------------------

@@ -583,7 +583,7 @@ TEST(SaveNamelessRecords, DataFileIsKeptForTheUserToMend) {
   // The rows of the two records without names: blanks in the sample's widths.
   rows[40] = rows[41] = std::string(27, ' ') + "\n";
   const std::string table = join(rows);
-  const std::string refused = couldNotWrite("in.txt", "record 41 has no name");
+  const std::string refused = couldNotWrite("in.txt", namelessRecord(41));
 
   ScratchDir dir;
   dir.write("in.txt", forty);
@@ -646,7 +646,6 @@ TEST(SaveAfterADamagedLoad, InTxtIsKeptUntilALoadReadsItInFull) {
   for (int k = 0; k < 6; ++k) firstSix += table[k].substr(2);
   const std::string middle = firstSix.substr(0, firstSix.rfind(" 19 19 21\n")) + " 192147483647  0\n" +
                              join(std::vector<std::string>(36, std::string(25, ' ') + "\n"));
-  const std::string beyond = "it holds more than 42 records";
   const struct {
     std::string data;  // in.txt
     std::string start;
@@ -654,19 +653,20 @@ TEST(SaveAfterADamagedLoad, InTxtIsKeptUntilALoadReadsItInFull) {
     std::string reason;
   } cases[] = {
       {sampleWithRecord(42, "George_W. Bush 4294967298 36 33 \n"), damagedFrom(42),
-       allButLast + bushNames + "\n", "record 42 is incomplete or damaged"},
+       allButLast + bushNames + "\n", damagedRecord(42)},
       {sampleWithRecord(42, "George_W. Bush 2 36 x33 \n"), damagedFrom(42),
-       allButLast + bushNames + " 36  0\n", "record 42 is incomplete or damaged"},
+       allButLast + bushNames + " 36  0\n", damagedRecord(42)},
       {sampleWithRecord(42, "George_W. Bush 2 36"), damagedFrom(42), allButLast + bushNames + " 36  0\n",
-       "record 42 is incomplete or damaged"},
+       damagedRecord(42)},
       {sampleWithRecord(6, "John_Quincy Adams 3 19 2147483648 21 \n"), damagedFrom(6), middle,
-       "record 6 is incomplete or damaged"},
+       damagedRecord(6)},
       // All 42 read in full, and more after them.
-      {sampleData() + "Barack Obama 1 12 \n", kBeyondRosterStart, sampleTable(), beyond},
-      {withCrLf(sampleData() + "Barack Obama 1 12 \n"), kBeyondRosterStart, sampleTable(), beyond},
-      {sampleData() + "stray", kBeyondRosterStart, sampleTable(), beyond},
+      {sampleData() + "Barack Obama 1 12 \n", kBeyondRosterStart, sampleTable(), kBeyondRosterReason},
+      {withCrLf(sampleData() + "Barack Obama 1 12 \n"), kBeyondRosterStart, sampleTable(),
+       kBeyondRosterReason},
+      {sampleData() + "stray", kBeyondRosterStart, sampleTable(), kBeyondRosterReason},
       {sampleWithRecord(42, "George_W. Bush 1 36 33 \n"), kBeyondRosterStart,
-       allButLast + bushNames + " 36\n", beyond},
+       allButLast + bushNames + " 36\n", kBeyondRosterReason},
   };
   for (const auto& c : cases) {
     const std::string what = visible(c.data, c.data.size() - 30);
@@ -723,7 +723,7 @@ TEST(SaveAfterADamagedLoad, TheErrorNamesTheRecordTheWarningNamed) {
   expectTranscript(dir, {damagedFrom(6) + kPrompt,
                          {{"autosort", kPrompt},
                           {"save", kSaving + kSaveQuestion},
-                          {"y", couldNotWrite("in.txt", "record 6 is incomplete or damaged") + kPrompt},
+                          {"y", couldNotWrite("in.txt", damagedRecord(6)) + kPrompt},
                           {"exit", ""}}});
   EXPECT_TRUE(dir.read("in.txt") == data);
 }

@@ -47,6 +47,11 @@ TEST(ShownName, AreTheCharactersInUtf8WithControlsAsQuestionMarks) {
       {"an isolate a name holds", kLri + "x", "???x"},
       // Right-to-left names between the isolates.
       {"Hebrew letters", utf8(0x5D1) + utf8(0x5DF), betweenIsolates(utf8(0x5D1) + utf8(0x5DF))},
+      // Any letter written right to left decides, not the last character.
+      {"a Hebrew name that ends in a full stop", utf8(0x5D3) + utf8(0x5D5) + utf8(0x5D3) + ".",
+       betweenIsolates(utf8(0x5D3) + utf8(0x5D5) + utf8(0x5D3) + ".")},
+      {"a Hebrew name that ends in a digit", utf8(0x5D3) + utf8(0x5D5) + utf8(0x5D3) + "2",
+       betweenIsolates(utf8(0x5D3) + utf8(0x5D5) + utf8(0x5D3) + "2")},
       {"RIGHT-TO-LEFT MARK", "Ab" + utf8(0x200F), betweenIsolates("Ab" + utf8(0x200F))},
       // What stays.
       {"a byte order mark before a name", utf8(0xFEFF) + "Bom", utf8(0xFEFF) + "Bom"},

@@ -1,0 +1,705 @@
+// The user's documents quote the program: its messages, its prompts and its
+// command words. A quote that is one of them, or close to one, must be
+// exactly what the program writes, so that a user who looks for a message in
+// the documents finds it. The documents: README.md, the man page
+// docs/quorvel.1 and the Windows guide packaging/windows/README.txt.
+//
+// What the program writes is taken from the dialogue tests' texts
+// (dialogue_texts.h), which those tests hold the program to, with NAME,
+// REASON and a record's number N standing for what varies; the command words
+// from the program's own tables. A quote is whatever a document sets apart
+// as text of the program: a code span or a line of a code block (README.md),
+// bold text or a line of a literal block (the man page), text in double
+// quotes or an indented line (the Windows guide). Each quote must be:
+//  - a whole line the program writes, or a part of one; or
+//  - a prompt followed by what is typed at it, or by more of the program's
+//    lines (a session through a pipe, where nothing typed is shown); or
+//  - none of them and near none of them: anything else a document quotes
+//    (a file name, a command line of the shell).
+// Near means: holding a long part of a line the program writes, or that
+// part with a letter or two mistyped; or a command word with one letter
+// mistyped. And each document's section on the commands lists exactly the
+// command words of the program's two prompts.
+//
+// The man page, the user's reference, must quote every line the program
+// writes. Last, the test mistypes each quote it found to be the program's,
+// one at a time, and checks that the mistyped document fails: no quote of
+// the program's text can change unnoticed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstring>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dialogue_texts.h"
+#include "ordering.h"
+#include "scratch_dir.h"
+#include "shell.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// What the program writes
+
+// A line the program writes, with <N>, <NAME> and <REASON> where it varies.
+struct Line {
+  std::string text;
+  bool prompt;  // written without a line end, the user's typing after it
+};
+
+const char* const kPlaceholders[] = {"<N>", "<NAME>", "<REASON>"};
+
+// Where a number stands in a text below: a record's, which varies.
+const std::string kAnyRecord = "98765";
+
+std::vector<Line> programLines() {
+  // What the program writes, a line end after each whole line: the text
+  // after the last line end is a prompt.
+  const std::string dialogue[] = {
+      kStart,
+      kNotFound,
+      kPrompt,
+      kSortPrompt,
+      kSorry,
+      kHelp,
+      kSortHelp,
+      kAbout,
+      kLoadQuestion,
+      kInvalid,
+      kSaving,
+      kSaveQuestion,
+      kFileName,
+      kBadFileName,
+      kFirst,
+      kSecond,
+      kRefused,
+      kSaved,
+      kChangedQuestion,
+      kBeyondRosterStart,
+      damagedFrom(std::stoi(kAnyRecord)),
+      couldNotWrite("<NAME>", "<REASON>"),
+  };
+  // Parts of lines: the reasons in.txt is not written for, and the names
+  // of the two files.
+  const std::string parts[] = {
+      damagedRecord(std::stoi(kAnyRecord)),
+      namelessRecord(std::stoi(kAnyRecord)),
+      kBeyondRosterReason,
+      kTableFile,
+      "in.txt",
+  };
+  std::vector<Line> all;
+  const auto add = [&all](std::string line, bool prompt) {
+    for (std::string::size_type at = line.find(kAnyRecord); at != std::string::npos;
+         at = line.find(kAnyRecord)) {
+      line.replace(at, kAnyRecord.size(), "<N>");
+    }
+    if (std::none_of(all.begin(), all.end(), [&](const Line& l) { return l.text == line; })) {
+      all.push_back({line, prompt});
+    }
+  };
+  for (const std::string& text : dialogue) {
+    std::string::size_type from = 0;
+    for (std::string::size_type end = text.find('\n'); end != std::string::npos;
+         end = text.find('\n', from)) {
+      add(text.substr(from, end - from), false);
+      from = end + 1;
+    }
+    if (from < text.size()) add(text.substr(from), true);
+  }
+  for (const std::string& part : parts) add(part, false);
+  return all;
+}
+
+// The line as a pattern: a record's number as digits or N, a name or a
+// reason as any text.
+std::regex patternOf(const std::string& text) {
+  std::string pattern;
+  for (std::string::size_type k = 0; k < text.size();) {
+    if (text.compare(k, 3, "<N>") == 0) {
+      pattern += "(?:[0-9]+|N)";
+      k += 3;
+    } else if (text.compare(k, 6, "<NAME>") == 0 || text.compare(k, 8, "<REASON>") == 0) {
+      pattern += "(.+)";
+      k += text.compare(k, 6, "<NAME>") == 0 ? 6 : 8;
+    } else {
+      if (std::string("\\^$.|?*+()[]{}").find(text[k]) != std::string::npos) pattern += '\\';
+      pattern += text[k++];
+    }
+  }
+  return std::regex(pattern);
+}
+
+// The parts of the line between what varies.
+std::vector<std::string> fixedParts(const std::string& text) {
+  std::vector<std::string> parts(1);
+  for (std::string::size_type k = 0; k < text.size();) {
+    const char* const* p =
+        std::find_if(std::begin(kPlaceholders), std::end(kPlaceholders),
+                     [&](const char* h) { return text.compare(k, std::strlen(h), h) == 0; });
+    if (p != std::end(kPlaceholders)) {
+      parts.emplace_back();
+      k += std::strlen(*p);
+    } else {
+      parts.back() += text[k++];
+    }
+  }
+  return parts;
+}
+
+// The command words of both prompts.
+std::set<std::string> commandWordsOfBothPrompts() {
+  std::set<std::string> words;
+  for (const std::string& prompt : {kPrompt, kSortPrompt}) {
+    for (const char* const* w = commandWords(prompt); *w != nullptr; ++w) words.insert(*w);
+  }
+  return words;
+}
+
+// ---------------------------------------------------------------------------
+// How near two texts are
+
+// The fewest letters to change, add or take away (or two neighbours to
+// exchange) to make `a` into `b`.
+std::size_t distance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] =
+          std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+bool isWordCharacter(char ch) { return std::isalnum(static_cast<unsigned char>(ch)) != 0; }
+
+// Whether a stretch of `text` may begin or end at `j`: not inside a word.
+bool isWordBoundary(const std::string& text, std::size_t j) {
+  return j == 0 || j == text.size() || !isWordCharacter(text[j - 1]) || !isWordCharacter(text[j]);
+}
+
+// The fewest characters in which `part` differs from a stretch of `text` as
+// long as it that begins and ends between words; npos where there is none.
+std::size_t mismatchesWithin(const std::string& part, const std::string& text) {
+  std::size_t best = std::string::npos;
+  for (std::size_t j = 0; j + part.size() <= text.size(); ++j) {
+    if (!isWordBoundary(text, j) || !isWordBoundary(text, j + part.size())) continue;
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < part.size(); ++i) differ += part[i] == text[j + i] ? 0 : 1;
+    best = std::min(best, differ);
+  }
+  return best;
+}
+
+// The fewest changes that make `part` into some stretch of `text` that
+// begins and ends between words: 0 where `text` holds it so.
+std::size_t distanceWithin(const std::string& part, const std::string& text) {
+  const std::size_t far = part.size() + text.size() + 1;
+  std::vector<std::size_t> before(text.size() + 1), now(text.size() + 1);
+  for (std::size_t j = 0; j <= text.size(); ++j) before[j] = isWordBoundary(text, j) ? 0 : far;
+  for (std::size_t i = 1; i <= part.size(); ++i) {
+    now[0] = i;
+    for (std::size_t j = 1; j <= text.size(); ++j) {
+      now[j] =
+          std::min({before[j] + 1, now[j - 1] + 1, before[j - 1] + (part[i - 1] == text[j - 1] ? 0 : 1)});
+    }
+    std::swap(before, now);
+  }
+  std::size_t best = far;
+  for (std::size_t j = 0; j <= text.size(); ++j) {
+    if (isWordBoundary(text, j)) best = std::min(best, before[j]);
+  }
+  return best;
+}
+// ---------------------------------------------------------------------------
+// The checker
+
+struct Checker {
+  std::vector<Line> lines = programLines();
+  std::vector<std::regex> patterns;
+  std::vector<std::string> fragments;  // the fixed parts of every line
+  std::vector<std::string> parts;      // those long enough that a mistyping could not make another
+  std::set<std::string> words = commandWordsOfBothPrompts();
+  // Quotes near the program's texts that are not meant as them.
+  std::set<std::string> notTheProgramsText = {
+      "sav",   // typed before Tab, which completes it to save
+      "main",  // the function the program starts in
+  };
+
+  Checker() {
+    for (const Line& l : lines) {
+      patterns.push_back(patternOf(l.text));
+      for (const std::string& part : fixedParts(l.text)) {
+        fragments.push_back(part);
+        if (part.size() >= 8) parts.push_back(part);
+      }
+    }
+  }
+
+  // A whole line the program writes, or a part of one.
+  bool isTheProgramsText(const std::string& q) const {
+    if (q.empty()) return false;
+    for (const std::regex& pattern : patterns) {
+      std::smatch m;
+      if (!std::regex_match(q, m, pattern)) continue;
+      // What stands for a name or a reason is the program's too where it
+      // is near the program's text: "it holds more than 42 records".
+      bool partsHold = true;
+      for (std::size_t g = 1; g < m.size(); ++g) partsHold = partsHold && problem(m[g].str()).empty();
+      if (partsHold) return true;
+    }
+    // A part of a line: a whole one between what varies (its blanks at
+    // either end may be left out, as after a prompt), or a few letters
+    // of one. A long part cut short is not the program's text.
+    for (const std::string& fragment : fragments) {
+      const std::string::size_type first = fragment.find_first_not_of(' ');
+      const std::string trimmed = first == std::string::npos
+                                      ? ""
+                                      : fragment.substr(first, fragment.find_last_not_of(' ') + 1 - first);
+      if (q == fragment || q == trimmed || (q.size() < 8 && fragment.find(q) != std::string::npos))
+        return true;
+    }
+    return words.count(q) != 0;
+  }
+
+  // Near the program's text without being it.
+  bool isNearTheProgramsText(const std::string& q) const {
+    if (notTheProgramsText.count(q) != 0) return false;
+    for (const std::string& part : parts) {
+      if (distanceWithin(part, q) <= 2) return true;
+      if (q.size() >= 6 && mismatchesWithin(q, part) == 1) return true;
+    }
+    if (q.size() >= 3) {
+      for (const std::string& w : words) {
+        if (distance(q, w) == 1) return true;
+      }
+    }
+    return false;
+  }
+
+  // Adds to `quoted` each line of the program that `q` quotes whole: the
+  // line, a prompt without its blank, or a prompt with what follows it.
+  void linesQuotedBy(const std::string& q, std::set<std::string>& quoted) const {
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      const std::string& text = lines[k].text;
+      std::smatch m;
+      if (std::regex_match(q, m, patterns[k])) {
+        quoted.insert(text);
+        for (std::size_t g = 1; g < m.size(); ++g) linesQuotedBy(m[g].str(), quoted);  // a reason
+      }
+      if (!lines[k].prompt) continue;
+      if (text.back() == ' ' && q == text.substr(0, text.size() - 1)) quoted.insert(text);
+      if (q.size() > text.size() && q.compare(0, text.size(), text) == 0) {
+        quoted.insert(text);
+        linesQuotedBy(q.substr(text.size()), quoted);
+      }
+    }
+  }
+
+  // What is wrong with the quote; empty when nothing. `recognised`, where
+  // given, tells whether it holds the program's text.
+  std::string problem(const std::string& q, bool* recognised = nullptr) const {
+    if (isTheProgramsText(q)) {
+      if (recognised != nullptr) *recognised = true;
+      return "";
+    }
+    for (const Line& l : lines) {
+      if (!l.prompt || q.compare(0, l.text.size(), l.text) != 0 || q.size() == l.text.size()) continue;
+      // A prompt, then what is typed at it or more of the program's lines.
+      if (problem(q.substr(l.text.size())).empty()) {
+        if (recognised != nullptr) *recognised = true;
+        return "";
+      }
+    }
+    if (isNearTheProgramsText(q)) return "near the program's text, but not what it writes";
+    return "";
+  }
+};
+
+// ---------------------------------------------------------------------------
+// The quotes of each kind of document
+
+// A quote: its text, and where each of its characters stands in the
+// document (npos for one the document's markup makes).
+struct Quote {
+  std::string text;
+  std::vector<std::size_t> at;
+};
+
+void append(Quote& q, char ch, std::size_t at) {
+  q.text += ch;
+  q.at.push_back(at);
+}
+
+// Markdown: code spans (which may go on over a line end, read as a blank)
+// and the lines of fenced code blocks.
+std::vector<Quote> markdownQuotes(const std::string& doc) {
+  std::vector<Quote> quotes;
+  bool fenced = false;
+  for (std::size_t k = 0; k < doc.size();) {
+    const bool lineStart = k == 0 || doc[k - 1] == '\n';
+    const std::size_t lineEnd = std::min(doc.find('\n', k), doc.size());
+    if (lineStart && doc.compare(k, 3, "```") == 0) {
+      fenced = !fenced;
+      k = lineEnd + 1;
+    } else if (lineStart && fenced) {
+      Quote q;
+      for (std::size_t i = k; i < lineEnd; ++i) append(q, doc[i], i);
+      quotes.push_back(q);
+      k = lineEnd + 1;
+    } else if (doc[k] == '`') {
+      // Up to the next backquote, in the same paragraph.
+      const std::size_t close = doc.find('`', k + 1);
+      const std::size_t paragraphEnd = doc.find("\n\n", k);
+      if (close == std::string::npos || close > paragraphEnd) {
+        k = lineEnd + 1;
+        continue;
+      }
+      Quote q;
+      for (std::size_t c = k + 1; c < close; ++c) {
+        if (doc[c] != '\n') {
+          append(q, doc[c], c);
+          continue;
+        }
+        append(q, ' ', std::string::npos);
+        while (c + 1 < close && doc[c + 1] == ' ') ++c;
+      }
+      quotes.push_back(q);
+      k = close + 1;
+    } else {
+      ++k;
+    }
+  }
+  return quotes;
+}
+
+// The man page's text, character by character, with the font each is in.
+struct ManText {
+  std::string text;
+  std::vector<std::size_t> at;
+  std::vector<char> font;  // 'R', 'B' or 'I'
+};
+
+// The characters of roff text from `from` to `to` in `font` (which its
+// escapes may change), added to `out`.
+void roffText(const std::string& doc, std::size_t from, std::size_t to, char& font, ManText& out) {
+  auto put = [&](char ch, std::size_t at) {
+    out.text += ch;
+    out.at.push_back(at);
+    out.font.push_back(font);
+  };
+  for (std::size_t k = from; k < to;) {
+    if (doc[k] != '\\' || k + 1 >= to) {
+      put(doc[k], k);
+      ++k;
+      continue;
+    }
+    const char e = doc[k + 1];
+    if (e == 'f' && k + 2 < to) {
+      const char f = doc[k + 2];
+      font = f == 'P' ? 'R' : f;
+      k += 3;
+    } else if (e == '(' && k + 3 < to) {
+      const std::string name = doc.substr(k + 2, 2);
+      const char* shown = name == "dq"   ? "\""
+                          : name == "aq" ? "'"
+                          : name == "rs" ? "\\"
+                          : name == "bu" ? "*"
+                                         : "";
+      for (const char* c = shown; *c != '\0'; ++c) put(*c, k);
+      k += 4;
+    } else if (e == '-' || e == 'e' || e == ' ' || e == 't') {
+      put(e == '-' ? '-' : e == 'e' ? '\\' : e == 't' ? '\t' : ' ', k + 1);
+      k += 2;
+    } else {  // \& \% and the like: nothing shown
+      k += 2;
+    }
+  }
+}
+
+// A request's arguments: words, or text in double quotes ("" for one).
+std::vector<std::pair<std::size_t, std::size_t>> requestArguments(const std::string& doc, std::size_t from,
+                                                                  std::size_t to) {
+  std::vector<std::pair<std::size_t, std::size_t>> args;
+  std::size_t k = from;
+  while (k < to) {
+    while (k < to && doc[k] == ' ') ++k;
+    if (k >= to) break;
+    if (doc[k] == '"') {
+      const std::size_t start = k + 1;
+      std::size_t close = start;
+      while (close < to && !(doc[close] == '"' && (close + 1 >= to || doc[close + 1] != '"'))) {
+        close += doc[close] == '"' ? 2 : 1;
+      }
+      args.emplace_back(start, close);
+      k = close + 1;
+    } else {
+      const std::size_t start = k;
+      while (k < to && !(doc[k] == ' ' && doc[k - 1] != '\\')) ++k;  // "\\ " is a blank of the word
+      args.emplace_back(start, k);
+    }
+  }
+  return args;
+}
+
+// The man page: bold text, and the lines of literal blocks (.nf to .fi).
+std::vector<Quote> manQuotes(const std::string& doc) {
+  std::vector<Quote> quotes;
+  bool literal = false;
+  for (std::size_t k = 0; k < doc.size();) {
+    const std::size_t end = std::min(doc.find('\n', k), doc.size());
+    ManText line;
+    char font = 'R';
+    if (doc[k] == '.') {
+      std::size_t nameEnd = k + 1;
+      while (nameEnd < end && doc[nameEnd] != ' ') ++nameEnd;
+      const std::string request = doc.substr(k + 1, nameEnd - k - 1);
+      if (request == "nf") literal = true;
+      if (request == "fi") literal = false;
+      const auto args = requestArguments(doc, nameEnd, end);
+      if (request == "B" || request == "I") {
+        for (std::size_t a = 0; a < args.size(); ++a) {
+          font = request[0];
+          if (a > 0) {
+            line.text += ' ';
+            line.at.push_back(std::string::npos);
+            line.font.push_back(font);
+          }
+          roffText(doc, args[a].first, args[a].second, font, line);
+        }
+      } else if (request.size() == 2 && std::string("BRI").find(request[0]) != std::string::npos &&
+                 std::string("BRI").find(request[1]) != std::string::npos) {
+        for (std::size_t a = 0; a < args.size(); ++a) {
+          font = request[a % 2];
+          roffText(doc, args[a].first, args[a].second, font, line);
+        }
+      }
+    } else {
+      roffText(doc, k, end, font, line);
+    }
+    if (literal && doc[k] != '.') {
+      quotes.push_back({line.text, line.at});
+    }
+    for (std::size_t i = 0; i < line.text.size();) {
+      if (line.font[i] != 'B') {
+        ++i;
+        continue;
+      }
+      Quote q;
+      for (; i < line.text.size() && line.font[i] == 'B'; ++i) append(q, line.text[i], line.at[i]);
+      quotes.push_back(q);
+    }
+    k = end + 1;
+  }
+  return quotes;
+}
+
+// Plain text: what stands in double quotes on one line, and the lines of
+// examples, indented by four blanks (a list's lines, indented further, are
+// text).
+std::vector<Quote> plainTextQuotes(const std::string& doc) {
+  std::vector<Quote> quotes;
+  for (std::size_t k = 0; k < doc.size();) {
+    const std::size_t end = std::min(doc.find('\n', k), doc.size());
+    if (doc.compare(k, 4, "    ") == 0 && k + 4 < end && doc[k + 4] != ' ') {
+      Quote q;
+      for (std::size_t i = k + 4; i < end; ++i) append(q, doc[i], i);
+      quotes.push_back(q);
+    } else {
+      for (std::size_t i = k; i < end; ++i) {
+        if (doc[i] != '"') continue;
+        const std::size_t close = doc.find('"', i + 1);
+        if (close == std::string::npos || close > end) break;
+        Quote q;
+        for (std::size_t c = i + 1; c < close; ++c) append(q, doc[c], c);
+        quotes.push_back(q);
+        i = close;
+      }
+    }
+    k = end + 1;
+  }
+  return quotes;
+}
+
+// ---------------------------------------------------------------------------
+// The command words each document lists
+
+// The part of `doc` from the line that begins with `from` to the next line
+// that begins with `to` (or the end).
+std::string section(const std::string& doc, const std::string& from, const std::string& to) {
+  std::size_t start = doc.find("\n" + from);
+  if (start == std::string::npos) return "";
+  start += 1;
+  const std::size_t end = doc.find("\n" + to, start + from.size());
+  return doc.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Whether a quote in a section on the commands stands for a command word: a
+// run of small letters (two at least, so that the answers y and n are not),
+// or "?".
+bool looksLikeACommandWord(const std::string& q) {
+  if (q == "?") return true;
+  return q.size() >= 2 && std::all_of(q.begin(), q.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; });
+}
+
+std::set<std::string> wordsQuoted(const std::vector<Quote>& quotes) {
+  std::set<std::string> words;
+  for (const Quote& q : quotes) {
+    if (looksLikeACommandWord(q.text)) words.insert(q.text);
+  }
+  return words;
+}
+
+// The Windows guide's lists: each line that begins with a command word and
+// then its description after two blanks or more, and the words of
+// "(output, display and ls do the same" and "(switch does the same".
+std::set<std::string> plainTextCommandList(const std::string& text) {
+  std::set<std::string> words;
+  static const std::regex entry("^([a-z?]+) {2,}\\S");
+  static const std::regex same("\\(([a-z?, ]+) do(?:es)? the same");
+  std::size_t k = 0;
+  std::string joined;
+  while (k < text.size()) {
+    const std::size_t end = std::min(text.find('\n', k), text.size());
+    const std::string line = text.substr(k, end - k);
+    std::smatch m;
+    if (std::regex_search(line, m, entry)) words.insert(m[1]);
+    joined += line.substr(line.find_first_not_of(' ') == std::string::npos ? line.size()
+                                                                           : line.find_first_not_of(' ')) +
+              " ";
+    k = end + 1;
+  }
+  for (std::sregex_iterator m(joined.begin(), joined.end(), same), e; m != e; ++m) {
+    std::string list = (*m)[1];
+    for (std::string::size_type at = list.find(" and "); at != std::string::npos; at = list.find(" and "))
+      list.replace(at, 5, ", ");
+    for (std::size_t from = 0; from <= list.size();) {
+      const std::size_t comma = std::min(list.find(", ", from), list.size());
+      if (comma > from) words.insert(list.substr(from, comma - from));
+      from = comma + 2;
+    }
+  }
+  return words;
+}
+
+// ---------------------------------------------------------------------------
+// The documents
+
+struct Document {
+  const char* path;
+  std::vector<Quote> (*quotes)(const std::string&);
+  // The section on the commands, and the command words it lists.
+  std::set<std::string> (*listedWords)(const std::string& doc);
+};
+
+const Document kDocuments[] = {
+    {"README.md", markdownQuotes,
+     [](const std::string& doc) { return wordsQuoted(markdownQuotes(section(doc, "## Commands", "## "))); }},
+    {"docs/quorvel.1", manQuotes,
+     [](const std::string& doc) { return wordsQuoted(manQuotes(section(doc, ".SH COMMANDS", ".SH "))); }},
+    {"packaging/windows/README.txt", plainTextQuotes,
+     [](const std::string& doc) {
+       return plainTextCommandList(section(doc, "Commands at the prompt", "Saving"));
+     }},
+};
+
+// Each problem of `doc`, one a line; with `recognised`, the quotes found to
+// be the program's text; with `onlyAt`, only of the quotes that hold the
+// document's character there, and of the commands listed.
+std::vector<std::string> problems(const Checker& checker, const Document& d, const std::string& doc,
+                                  std::vector<Quote>* recognised = nullptr,
+                                  std::size_t onlyAt = std::string::npos) {
+  std::vector<std::string> found;
+  for (const Quote& q : d.quotes(doc)) {
+    // Where one character was changed, only the quotes that hold it.
+    if (onlyAt != std::string::npos && std::find(q.at.begin(), q.at.end(), onlyAt) == q.at.end()) continue;
+    bool isProgramsText = false;
+    const std::string problem = checker.problem(q.text, &isProgramsText);
+    if (!problem.empty()) found.push_back(d.path + std::string(": \"") + q.text + "\": " + problem);
+    if (isProgramsText && recognised != nullptr) recognised->push_back(q);
+  }
+  const std::set<std::string> listed = d.listedWords(doc);
+  for (const std::string& w : listed) {
+    if (checker.words.count(w) == 0)
+      found.push_back(d.path + std::string(": lists \"") + w + "\", no command");
+  }
+  for (const std::string& w : checker.words) {
+    if (listed.count(w) == 0)
+      found.push_back(d.path + std::string(": does not list the command \"") + w + "\"");
+  }
+  return found;
+}
+
+std::string joined(const std::vector<std::string>& all) {
+  std::string s;
+  for (const std::string& line : all) s += line + "\n";
+  return s;
+}
+
+TEST(Documents, QuoteTheProgramExactly) {
+  const Checker checker;
+  for (const Document& d : kDocuments) {
+    const std::string doc = sourceFile(d.path);
+    ASSERT_NE("<missing>", doc) << d.path;
+    std::vector<Quote> recognised;
+    EXPECT_EQ("", joined(problems(checker, d, doc, &recognised)));
+    // A document that quoted nothing of the program would pass unseen.
+    EXPECT_GE(recognised.size(), 20u) << d.path;
+  }
+}
+
+// The man page is the user's reference: it quotes every line the program
+// writes, each message, prompt and question, whole.
+TEST(Documents, TheManPageQuotesEveryLineTheProgramWrites) {
+  const Checker checker;
+  std::set<std::string> quoted;
+  for (const Quote& q : manQuotes(sourceFile("docs/quorvel.1"))) checker.linesQuotedBy(q.text, quoted);
+  std::string missing;
+  for (const Line& l : checker.lines) {
+    if (l.text == kTableFile || l.text == "in.txt") continue;  // names, not lines
+    if (quoted.count(l.text) == 0) missing += "\"" + l.text + "\"\n";
+  }
+  EXPECT_EQ("", missing) << "lines of the program that docs/quorvel.1 does not quote whole";
+}
+
+// Each quote of the program's text, mistyped (its first letter another),
+// makes its document fail.
+TEST(Documents, AQuoteMistypedFails) {
+  const Checker checker;
+  for (const Document& d : kDocuments) {
+    const std::string doc = sourceFile(d.path);
+    std::vector<Quote> recognised;
+    ASSERT_EQ("", joined(problems(checker, d, doc, &recognised)));
+    std::set<std::size_t> tried;
+    for (const Quote& q : recognised) {
+      // Short parts of a line ("y/n", "on.") and the shortest words ("ls",
+      // "?"): a mistyping of theirs is no nearer the program's text than
+      // many a word.
+      if (q.text.size() < (checker.words.count(q.text) != 0 ? 3u : 6u)) continue;
+      std::size_t letter = 0;
+      while (letter < q.text.size() && std::isalpha(static_cast<unsigned char>(q.text[letter])) == 0)
+        ++letter;
+      if (letter == q.text.size() || q.at[letter] == std::string::npos) continue;
+      const std::size_t at = q.at[letter];
+      if (!tried.insert(at).second) continue;
+      std::string mistyped = doc;
+      const char ch = mistyped[at];
+      mistyped[at] = ch == 'z' ? 'a' : ch == 'Z' ? 'A' : static_cast<char>(ch + 1);
+      EXPECT_NE("", joined(problems(checker, d, mistyped, nullptr, at)))
+          << d.path << ": \"" << q.text << "\" mistyped at its first letter passes";
+    }
+  }
+}
+
+}  // namespace
