@@ -8,10 +8,13 @@
 #     - the man page renders without a warning (groff and mandoc);
 #     - lintian -I --pedantic shows no tag for the .deb (but the one that
 #       only an upload to Debian could answer);
-#     - the .deb installs; each file the man page names is in it, the sample
-#       ranking among them; /usr/bin/quorvel runs a session on a copy of the
-#       sample in an empty folder; `man quorvel` finds its page; the package
-#       is removed again;
+#     - the .deb, installed with dpkg in a throwaway copy of this system
+#       (scripts/throwaway_root.sh), over whatever quorvel the system has:
+#       each file the man page names is in it, the sample ranking among them;
+#       /usr/bin/quorvel runs a session on a copy of the sample in an empty
+#       folder; `man quorvel` finds its page; dpkg -r removes every file of
+#       it but its conffiles, and dpkg -P the rest. The system's own quorvel,
+#       or its absence, is checked to be as it was;
 #     - the zip holds quorvel.exe, in.txt (the sample), README.txt and
 #       LICENSE.txt, the text files with CR LF line ends, and README.txt
 #       names every command; quorvel.exe, started under wine in the unzipped
@@ -21,12 +24,74 @@
 #       (nobody), are the same, byte for byte;
 #     - `cmake --install` after a build of the program alone installs it,
 #       its man page and the sample.
-#   Installing needs root (or sudo).
+#   The throwaway copy needs root, and mounts (a mount namespace, an overlay
+#   file system); where it cannot be made the installed package is not
+#   checked, with one line saying so, but under CI=true that fails the check.
+#   Nothing is installed on the system itself, and nothing removed from it.
+#
+#   scripts/package.sh --installed DEB FOLDER
+#     the checks of the installed package alone, on DEB, with FOLDER for
+#     scratch: run by --check, in the throwaway copy (elsewhere it refuses)
 #
 # Environment: PACKAGE_BUILD (default build-package), PACKAGE_WINDOWS_BUILD
-# (default build-package-windows), JOBS (default 2)
+# (default build-package-windows), JOBS (default 2), CI
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+fail() {
+  echo "package: $*"
+  exit 1
+}
+
+# What dpkg says of quorvel here: its state and version, or nothing.
+dpkg_state() { dpkg-query -W -f='${db:Status-Abbrev}${Version}' quorvel 2>/dev/null || true; }
+
+if [ "${1:-}" = "--installed" ]; then
+  [ $# -eq 3 ] || fail "--installed takes a .deb and a scratch folder"
+  # dpkg below changes what is installed: only ever in a throwaway copy.
+  [ "${QUORVEL_THROWAWAY_ROOT:-}" = 1 ] || fail "--installed runs only in a throwaway root (scripts/throwaway_root.sh)"
+  deb="$2"
+  scratch="$3"
+  # As a user installs it, over the quorvel there may be.
+  dpkg -i "$deb" >/dev/null
+  [ "$(dpkg_state)" = "ii $(dpkg-deb -f "$deb" Version)" ] || fail "dpkg -i left quorvel as '$(dpkg_state)'"
+  # Each file of /usr/share/doc/quorvel that the man page names is there.
+  mapfile -t named < <(grep -o '/usr/share/doc/quorvel/[A-Za-z0-9_./-]*[A-Za-z0-9_]' docs/quorvel.1 | sort -u)
+  [ ${#named[@]} -gt 0 ] || fail "the man page names no file of /usr/share/doc/quorvel"
+  for f in "${named[@]}"; do
+    [ -f "$f" ] || fail "the man page names $f, which the package does not hold"
+  done
+  example=/usr/share/doc/quorvel/examples/in.txt
+  cmp -s "$example" data/in.txt || fail "$example is not the sample ranking"
+  # As the man page says to start: the sample copied into an empty folder.
+  mkdir "$scratch/ranking"
+  cp "$example" "$scratch/ranking/"
+  (cd "$scratch/ranking" && printf 'autosort\nsave\ny\nexit\n' | /usr/bin/quorvel >"$scratch/out")
+  want=$'Loading...\nData Loaded.\nCommand>Command>Saving...\nSave to default file (y/n)? Save complete.\nCommand>'
+  [ "$(cat "$scratch/out")" = "$want" ] || { cat "$scratch/out"; fail "/usr/bin/quorvel said the above"; }
+  [ "$(head -1 "$scratch/ranking/in.txt")" = "Abraham Lincoln 3 1 1 1 " ] || fail "in.txt was not saved"
+  [ -f "$scratch/ranking/President Rankings.txt" ] || fail "no table file"
+  # (Among any others: `make install` puts one under /usr/local.)
+  man -aw quorvel 2>/dev/null | grep -qxF /usr/share/man/man1/quorvel.1.gz || fail "man quorvel finds no page"
+  echo "/usr/bin/quorvel ran a session on the copied $example and saved; man quorvel finds its page"
+  # Removed, every file goes but the conffiles; purged, those too, and dpkg
+  # knows quorvel no more.
+  mapfile -t files < <(dpkg-query -L quorvel)
+  mapfile -t conffiles < <(dpkg-query -W -f='${Conffiles}\n' quorvel | awk 'NF { print $1 }')
+  dpkg -r quorvel >/dev/null
+  for f in "${files[@]}"; do
+    if [ -f "$f" ] || [ -L "$f" ]; then
+      printf '%s\n' "${conffiles[@]}" | grep -qxF -- "$f" || fail "dpkg -r left $f"
+    fi
+  done
+  dpkg -P quorvel >/dev/null 2>&1 || fail "dpkg -P quorvel failed"
+  for f in "${conffiles[@]}"; do
+    [ ! -e "$f" ] || fail "dpkg -P left $f"
+  done
+  [ -z "$(dpkg_state)" ] || fail "dpkg -P left quorvel as '$(dpkg_state)'"
+  echo "dpkg -r removed its ${#files[@]} files and folders, and dpkg -P the rest"
+  exit 0
+fi
 
 check=0
 [ "${1:-}" = "--check" ] && check=1
@@ -93,19 +158,12 @@ for f in "$deb" "$zip"; do
 done
 [ $check -eq 1 ] || exit 0
 
-fail() {
-  echo "package: $*"
-  exit 1
-}
 # shellcheck source=scripts/wine.sh
 . scripts/wine.sh
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/quorvel-package-XXXXXX")"
 cleanup() {
   wine_stop
   rm -rf "$scratch"
-  "${sudo[@]}" dpkg -r quorvel >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
 
@@ -122,26 +180,22 @@ lintian -I --pedantic --tag-display-limit 0 --suppress-tags initial-upload-close
   --fail-on error,warning,info,pedantic "$deb" || fail "lintian has tags for the .deb"
 echo "no tag"
 
-echo "== the Debian package, installed"
-"${sudo[@]}" dpkg -i "$deb" >/dev/null
-# Each file of /usr/share/doc/quorvel that the man page names is there.
-mapfile -t named < <(grep -o '/usr/share/doc/quorvel/[A-Za-z0-9_./-]*[A-Za-z0-9_]' docs/quorvel.1 | sort -u)
-[ ${#named[@]} -gt 0 ] || fail "the man page names no file of /usr/share/doc/quorvel"
-for f in "${named[@]}"; do
-  [ -f "$f" ] || fail "the man page names $f, which the package does not hold"
-done
-example=/usr/share/doc/quorvel/examples/in.txt
-cmp -s "$example" data/in.txt || fail "$example is not the sample ranking"
-# As the man page says to start: the sample copied into an empty folder.
-mkdir "$scratch/ranking"
-cp "$example" "$scratch/ranking/"
-(cd "$scratch/ranking" && printf 'autosort\nsave\ny\nexit\n' | /usr/bin/quorvel >"$scratch/out")
-want=$'Loading...\nData Loaded.\nCommand>Command>Saving...\nSave to default file (y/n)? Save complete.\nCommand>'
-[ "$(cat "$scratch/out")" = "$want" ] || { cat "$scratch/out"; fail "/usr/bin/quorvel said the above"; }
-[ "$(head -1 "$scratch/ranking/in.txt")" = "Abraham Lincoln 3 1 1 1 " ] || fail "in.txt was not saved"
-[ -f "$scratch/ranking/President Rankings.txt" ] || fail "no table file"
-man -w quorvel >/dev/null || fail "man quorvel finds no page"
-echo "/usr/bin/quorvel ran a session on the copied $example and saved; man quorvel finds its page"
+# Installed in a throwaway copy of this system, which is gone afterwards:
+# the system keeps the quorvel it has, or its having none.
+echo "== the Debian package, installed in a throwaway copy of this system"
+if why="$(scripts/throwaway_root.sh --probe 2>&1)"; then
+  before="$(dpkg_state)"
+  mkdir "$scratch/installed"
+  scripts/throwaway_root.sh --ro-bind "$PWD" --bind "$scratch/installed" \
+    scripts/package.sh --installed "$deb" "$scratch/installed" || fail "the installed package failed its checks"
+  [ "$(dpkg_state)" = "$before" ] || fail "quorvel here was '$before' before the check, and is '$(dpkg_state)' after it"
+  echo "quorvel here is as it was: ${before:-not installed}"
+else
+  [ "${why#throwaway root: cannot be made here: }" != "$why" ] || { echo "$why"; fail "scripts/throwaway_root.sh --probe failed"; }
+  why="no throwaway copy of this system can be made here (${why#throwaway root: cannot be made here: })"
+  [ "${CI:-}" != true ] || fail "the installed package is not checked, as $why (CI=true)"
+  echo "skipped, as $why, and installing on the system itself would change it"
+fi
 
 echo "== the Windows zip"
 listing="$(unzip -Z1 "$zip" | LC_ALL=C sort)"
