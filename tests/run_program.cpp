@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -194,7 +195,30 @@ void runCommand(const std::string& command) {
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
-RunResult runProgram(const ScratchDir& dir, const std::string& input, const RunOptions& options) {
+namespace {
+
+// Under wine a run now and then ends at once with a failing status, having
+// written nothing at all: wine did not get as far as the program, whose first
+// act is to write "Loading...". Such a run has done nothing, so it is made
+// again, at most this many times in all. A program that truly writes nothing
+// does so every time, and the last run's result is then the one checked.
+constexpr int kWineAttempts = 3;
+
+// The tool's own name (of its first word, without the folders) begins with "wine".
+bool underWine() {
+  const std::string tool = wrapper().substr(0, wrapper().find(' '));
+  return tool.compare(tool.rfind('/') + 1, 4, "wine") == 0;
+}
+
+bool wineStartedNothing(int status, const std::string& written) {
+  return underWine() && status != 0 && written.empty();
+}
+
+void noteWineRunAgain(int status) {
+  std::cerr << "note: wine ended with status " << status << " before the program wrote anything; run again\n";
+}
+
+RunResult runOnce(const ScratchDir& dir, const std::string& input, const RunOptions& options) {
   // Standard input comes from a file, so that any amount can be given without
   // blocking; standard output and error go through pipes, which a file size
   // limit set on the child does not touch.
@@ -256,7 +280,19 @@ RunResult runProgram(const ScratchDir& dir, const std::string& input, const RunO
   return result;
 }
 
-RunningProgram::RunningProgram(const ScratchDir& dir, const RunOptions& options) {
+}  // namespace
+
+RunResult runProgram(const ScratchDir& dir, const std::string& input, const RunOptions& options) {
+  for (int attempt = 1;; ++attempt) {
+    RunResult r = runOnce(dir, input, options);
+    if (attempt == kWineAttempts || r.timedOut || !wineStartedNothing(r.status, r.out + r.err)) return r;
+    noteWineRunAgain(r.status);
+  }
+}
+
+RunningProgram::RunningProgram(const ScratchDir& dir, const RunOptions& options) { start(dir, options, 1); }
+
+void RunningProgram::start(const ScratchDir& dir, const RunOptions& options, int attempt) {
   const Launch launch(options);
   timeoutSeconds_ = launch.timeoutSeconds();
   outPath_ = dir.path() + ".stdout";
@@ -266,6 +302,15 @@ RunningProgram::RunningProgram(const ScratchDir& dir, const RunOptions& options)
   if (out < 0) throw std::runtime_error("cannot open " + outPath_);
   input_ = inPipe[1];
   pid_ = launch.start(dir, inPipe[0], out, out, {inPipe[1]});
+  if (!underWine()) return;
+  // Nothing is typed before the program has written something, or ended.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds_);
+  while (output().empty() && running() && std::chrono::steady_clock::now() < deadline) ::usleep(2000);
+  if (attempt < kWineAttempts && !running() && wineStartedNothing(status_, output())) {
+    noteWineRunAgain(status_);
+    endInput();
+    start(dir, options, attempt + 1);
+  }
 }
 
 RunningProgram::~RunningProgram() {

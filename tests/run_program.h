@@ -98,6 +98,10 @@ class RunningProgram {
   std::string output() const;  // what it wrote so far, standard error included
 
  private:
+  // Starts it; under wine, waits until it has written something or ended,
+  // and starts it again when wine never got as far as the program.
+  void start(const ScratchDir& dir, const RunOptions& options, int attempt);
+
   pid_t pid_ = -1;
   int input_ = -1;  // the writing end of its standard input
   int status_ = -1;
