@@ -215,7 +215,8 @@ bool wineStartedNothing(int status, const std::string& written) {
 }
 
 void noteWineRunAgain(int status) {
-  std::cerr << "note: wine ended with status " << status << " before the program wrote anything; run again\n";
+  std::cerr << "note: " << wrapper() << " ended with status " << status
+            << " before the program wrote anything; run again\n";
 }
 
 RunResult runOnce(const ScratchDir& dir, const std::string& input, const RunOptions& options) {
