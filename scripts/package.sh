@@ -136,8 +136,9 @@ rm -f "$build"/quorvel_*.deb
 deb="$(ls "$build"/quorvel_*.deb)"
 
 # The program alone, without the tests (scripts/windows_test.sh has its own
-# tree for those).
-cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+# tree for those). The toolchain file is used only by a tree's first
+# configuring, so cmake would warn of it, unused, in a tree made before.
+cmake --no-warn-unused-cli -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$(prefix_maps "$windows")" -DQUORVEL_TESTS=OFF >/dev/null
 cmake --build "$windows" -j "$jobs" --target quorvel
 # The zip is made by zip from a stripped install, not by CPack, whose zip

@@ -31,7 +31,17 @@
 #include <cctype>
 #include <cstddef>
 #include <cstring>
+// GCC 12 at -O2 with the sanitizers warns inside <regex> itself of a
+// std::function it takes to be used uninitialised (a false positive of
+// libstdc++'s own code, not of this test's).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
+#else
+#include <regex>
+#endif
 #include <set>
 #include <string>
 #include <vector>

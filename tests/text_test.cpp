@@ -108,7 +108,8 @@ TEST(TextCapacity, ClosedFormMatchesOneAtATimeAndStaysInRange) {
 TEST(TextValue, SelfAssignmentAndSelfAppend) {
   Text t("ab");
   const char* before = t.c_str();
-  t = t;
+  const Text& same = t;  // (through a reference: clang warns of a plain t = t)
+  t = same;
   EXPECT_EQ("ab", str(t));
   EXPECT_EQ(before, t.c_str());
   EXPECT_EQ(3, t.capacity());
