@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "character_table_ranges.h"
 #ifndef _WIN32
 #include <unistd.h>
 
+#include "missing_here.h"
 #include "run_program.h"
 #include "scratch_dir.h"
 #endif
@@ -142,9 +142,8 @@ TEST(CharacterTable, DirectionControlsAreTheEmbeddingsOverridesAndIsolates) {
 // (Debian's unicode-data): made again and compared, wherever they are.
 TEST(CharacterTable, IsTheOneTheScriptMakesFromTheDatabase) {
   if (::access("/usr/share/unicode/UnicodeData.txt", R_OK) != 0) {
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true") FAIL() << "no Unicode Character Database (unicode-data)";
-    GTEST_SKIP() << "no Unicode Character Database here (install unicode-data)";
+    missingHere("no Unicode Character Database here (install unicode-data)");
+    return;
   }
   ScratchDir dir;
   bool ok = false;

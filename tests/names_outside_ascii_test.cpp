@@ -6,12 +6,12 @@
 
 #include <cerrno>
 #include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "dialogue_texts.h"
+#include "missing_here.h"
 #include "run_program.h"
 #include "session.h"
 #include "unicode_text.h"
@@ -238,10 +238,8 @@ TEST(NamesOutsideAscii, OnlyTheEncodingIsTakenFromTheLocale) {
       german != nullptr && std::string(::strerror_l(ENOENT, german)) != "No such file or directory";
   if (german != nullptr) ::freelocale(german);
   if (!translated) {
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true")
-      FAIL() << "no German locale with translations (locales-all, libc-l10n)";
-    GTEST_SKIP() << "no German locale with translations (install locales-all and libc-l10n)";
+    missingHere("no German locale with translations (install locales-all and libc-l10n)");
+    return;
   }
   std::vector<std::string> records = lines(renamedData());
   records[6] = "Andrew Jackson 3 2147483647 -2147483648 1000000 \n";

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sstream>
 #include <string>
 
 #include "character_locale.h"
 #include "display_width.h"
+#include "missing_here.h"
 #include "unicode_text.h"
 
 namespace {
@@ -147,9 +147,8 @@ TEST(ShownName, InALegacyLocaleAsItsCharacters) {
   for (const auto& c : cases) {
     CharacterLocale legacy(c.locale);
     if (!legacy.ok()) {
-      const char* ci = std::getenv("CI");
-      if (ci != nullptr && std::string(ci) == "true") FAIL() << c.locale << " is not installed (locales-all)";
-      GTEST_SKIP() << c.locale << " is not installed (locales-all)";
+      missingHere(std::string(c.locale) + " is not installed (install locales-all)");
+      return;
     }
     EXPECT_EQ(c.shown, shown(c.name)) << c.locale;
     EXPECT_EQ(widthOf(c.name), widthOf(shown(c.name))) << c.locale;
