@@ -43,8 +43,8 @@ fail() {
   exit 1
 }
 
-# What dpkg says of quorvel here: its state and version, or nothing.
-dpkg_state() { dpkg-query -W -f='${db:Status-Abbrev}${Version}' quorvel 2>/dev/null || true; }
+# shellcheck source=scripts/throwaway_probe.sh
+. scripts/throwaway_probe.sh
 
 if [ "${1:-}" = "--installed" ]; then
   [ $# -eq 3 ] || fail "--installed takes a .deb and a scratch folder"
@@ -184,7 +184,7 @@ echo "no tag"
 # Installed in a throwaway copy of this system, which is gone afterwards:
 # the system keeps the quorvel it has, or its having none.
 echo "== the Debian package, installed in a throwaway copy of this system"
-if why="$(scripts/throwaway_root.sh --probe 2>&1)"; then
+if throwaway_probe scripts/throwaway_root.sh --probe; then
   before="$(dpkg_state)"
   mkdir "$scratch/installed"
   scripts/throwaway_root.sh --ro-bind "$PWD" --bind "$scratch/installed" \
@@ -192,8 +192,7 @@ if why="$(scripts/throwaway_root.sh --probe 2>&1)"; then
   [ "$(dpkg_state)" = "$before" ] || fail "quorvel here was '$before' before the check, and is '$(dpkg_state)' after it"
   echo "quorvel here is as it was: ${before:-not installed}"
 else
-  [ "${why#throwaway root: cannot be made here: }" != "$why" ] || { echo "$why"; fail "scripts/throwaway_root.sh --probe failed"; }
-  why="no throwaway copy of this system can be made here (${why#throwaway root: cannot be made here: })"
+  why="no throwaway copy of this system can be made here ($throwaway_why)"
   [ "${CI:-}" != true ] || fail "the installed package is not checked, as $why (CI=true)"
   echo "skipped, as $why, and installing on the system itself would change it"
 fi

@@ -22,7 +22,8 @@ fail() {
   echo "package check test: $*"
   exit 1
 }
-dpkg_state() { dpkg-query -W -f='${db:Status-Abbrev}${Version}' quorvel 2>/dev/null || true; }
+# shellcheck source=scripts/throwaway_probe.sh
+. scripts/throwaway_probe.sh
 
 # The other version's files, and what its program says.
 old_files=(/usr/bin/quorvel /usr/share/doc/quorvel/copyright /usr/share/quorvel/0.9)
@@ -56,9 +57,8 @@ echo "== the package check, with quorvel 0.9-1 installed before it (in a throwaw
 # A copy, and in it the copy the package check makes (an overlay file system
 # over an overlay: where / is one already, as in a container, the kernel
 # allows no third).
-if ! why="$(scripts/throwaway_root.sh --ro-bind "$PWD" scripts/throwaway_root.sh --probe 2>&1)"; then
-  [ "${why#throwaway root: cannot be made here: }" != "$why" ] || { echo "$why"; fail "scripts/throwaway_root.sh --probe failed"; }
-  why="no throwaway copy of this system, and of that copy, can be made here (${why#throwaway root: cannot be made here: })"
+if ! throwaway_probe scripts/throwaway_root.sh --ro-bind "$PWD" scripts/throwaway_root.sh --probe; then
+  why="no throwaway copy of this system, and of that copy, can be made here ($throwaway_why)"
   [ "${CI:-}" != true ] || fail "not run, as $why (CI=true)"
   echo "package check test: skipped, as $why"
   exit 0
