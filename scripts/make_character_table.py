@@ -14,9 +14,11 @@ ranges of code points.
   right to left the bidi classes R and AL
 
 Usage: scripts/make_character_table.py [--ucd DIR] [--output FILE]
-  --ucd     the database's files (default /usr/share/unicode, Debian's
-            unicode-data package): UnicodeData.txt, EastAsianWidth.txt,
-            emoji/emoji-data.txt and PropList.txt
+  --ucd     the database's files: UnicodeData.txt, EastAsianWidth.txt,
+            emoji/emoji-data.txt and PropList.txt (default: the one folder
+            third_party/unicode-VERSION of this tree, which holds those of
+            the version the table is made from; /usr/share/unicode holds
+            the machine's own, from Debian's unicode-data)
   --output  the file to write (default: src/character_table_ranges.h of this
             tree; - for standard output)
 Python's standard library alone; the output depends on the files only.
@@ -76,12 +78,29 @@ def read_property_ranges(path, wanted):
     return found
 
 
-def unicode_version(path):
-    with open(path, encoding="utf-8") as f:
-        m = re.match(r"# EastAsianWidth-(\d+\.\d+\.\d+)\.txt", f.readline())
-    if not m:
-        sys.exit(f"make_character_table: no version on the first line of {path}")
-    return m.group(1)
+def unicode_version(ucd):
+    """The version the first lines of EastAsianWidth.txt and PropList.txt
+    name, which must be the same."""
+    versions = set()
+    for name in ("EastAsianWidth", "PropList"):
+        path = os.path.join(ucd, name + ".txt")
+        with open(path, encoding="utf-8") as f:
+            m = re.match(r"# " + name + r"-(\d+\.\d+\.\d+)\.txt", f.readline())
+        if not m:
+            sys.exit(f"make_character_table: no version on the first line of {path}")
+        versions.add(m.group(1))
+    if len(versions) != 1:
+        sys.exit(f"make_character_table: the files of {ucd} are of versions {', '.join(sorted(versions))}")
+    return versions.pop()
+
+
+def tree_database(here):
+    """The tree's one folder third_party/unicode-VERSION."""
+    top = os.path.join(here, "..", "third_party")
+    found = sorted(d for d in os.listdir(top) if re.fullmatch(r"unicode-\d+\.\d+\.\d+", d))
+    if len(found) != 1:
+        sys.exit(f"make_character_table: {top} should hold one folder unicode-VERSION, not {found}")
+    return os.path.join(top, found[0])
 
 
 def c_array(name, comment, ranges):
@@ -101,13 +120,15 @@ def c_array(name, comment, ranges):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description="Writes the character table from the Unicode Character Database.")
-    parser.add_argument("--ucd", default="/usr/share/unicode")
+    parser.add_argument("--ucd", default=None)
     parser.add_argument("--output", default=os.path.join(here, "..", "src", "character_table_ranges.h"))
     args = parser.parse_args()
+    if args.ucd is None:
+        args.ucd = tree_database(here)
 
     chars = read_unicode_data(os.path.join(args.ucd, "UnicodeData.txt"))
     east_asian = os.path.join(args.ucd, "EastAsianWidth.txt")
-    version = unicode_version(east_asian)
+    version = unicode_version(args.ucd)
     wide_by_width = read_property_ranges(east_asian, {"W", "F"})
     emoji = read_property_ranges(os.path.join(args.ucd, "emoji", "emoji-data.txt"), {"Emoji_Presentation"})
     seen_format = read_property_ranges(os.path.join(args.ucd, "PropList.txt"), {"Prepended_Concatenation_Mark"})
@@ -133,8 +154,8 @@ def main():
     text = "\n\n".join([
         f"""// What the Unicode Character Database {version} says of the characters a name
 // may hold, as sorted ranges of code points (character_table.h reads them).
-// Made by scripts/make_character_table.py from the database's files (Debian's
-// unicode-data package): do not edit it, make it again.
+// Made by scripts/make_character_table.py from the database's files, kept in
+// third_party/unicode-{version}/: do not edit it, make it again.
 #ifndef QUORVEL_CHARACTER_TABLE_RANGES_H_
 #define QUORVEL_CHARACTER_TABLE_RANGES_H_
 

@@ -1,7 +1,7 @@
 // What the Unicode Character Database 15.0.0 says of the characters a name
 // may hold, as sorted ranges of code points (character_table.h reads them).
-// Made by scripts/make_character_table.py from the database's files (Debian's
-// unicode-data package): do not edit it, make it again.
+// Made by scripts/make_character_table.py from the database's files, kept in
+// third_party/unicode-15.0.0/: do not edit it, make it again.
 #ifndef QUORVEL_CHARACTER_TABLE_RANGES_H_
 #define QUORVEL_CHARACTER_TABLE_RANGES_H_
 

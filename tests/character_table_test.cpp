@@ -1,12 +1,14 @@
 // What Unicode says of a character (the table made from the Unicode Character
 // Database): its columns and whether it can be printed, at the edges of the
 // table's ranges; whether it is written right to left; the direction
-// controls. And, where the database's files are installed, that the table in
-// the tree is the one the script makes from them.
+// controls. And that the table in the tree is the one the script makes from
+// the database's files of its version, which the tree keeps.
 #include "character_table.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "character_table_ranges.h"
@@ -138,25 +140,52 @@ TEST(CharacterTable, DirectionControlsAreTheEmbeddingsOverridesAndIsolates) {
 }
 
 #ifndef _WIN32
-// The table in the tree is what the script makes from the database's files
-// (Debian's unicode-data): made again and compared, wherever they are.
-TEST(CharacterTable, IsTheOneTheScriptMakesFromTheDatabase) {
-  if (::access("/usr/share/unicode/UnicodeData.txt", R_OK) != 0) {
-    missingHere("no Unicode Character Database here (install unicode-data)");
+// The table in the tree is what the script makes from the files of the
+// database version its first line names, which the tree keeps in
+// third_party/unicode-VERSION/: made again and compared on every machine,
+// whatever version of the database the machine has of its own.
+TEST(CharacterTable, IsTheOneTheScriptMakesFromTheDatabaseItNames) {
+  const std::string table = sourceFile("src/character_table_ranges.h");
+  const std::string firstLine = table.substr(0, table.find('\n'));
+  ASSERT_EQ("// What the Unicode Character Database " + std::string(kUnicodeVersion) +
+                " says of the characters a name",
+            firstLine);
+  const std::string database = "third_party/unicode-" + std::string(kUnicodeVersion);
+  ASSERT_NE("<missing>", sourceFile(database + "/UnicodeData.txt")) << database << " is not in the tree";
+  if (::access("/usr/bin/python3", X_OK) != 0) {
+    missingHere("no python3 here to run scripts/make_character_table.py (install python3)");
     return;
   }
   ScratchDir dir;
   bool ok = false;
   const std::string out = commandOutput(
-      "python3 " + quoted(std::string(QUORVEL_SOURCE_DIR) + "/scripts/make_character_table.py") +
-          " --output " + quoted(dir.file("ranges.h")),
+      "python3 " + quoted(std::string(QUORVEL_SOURCE_DIR) + "/scripts/make_character_table.py") + " --ucd " +
+          quoted(std::string(QUORVEL_SOURCE_DIR) + "/" + database) + " --output " + quoted(dir.file("ranges.h")),
       &ok);
   ASSERT_TRUE(ok) << out;
-  EXPECT_TRUE(dir.readBytes("ranges.h") == sourceFile("src/character_table_ranges.h"))
-      << "src/character_table_ranges.h is not what scripts/make_character_table.py makes from the database";
-  EXPECT_NE(
-      std::string::npos,
-      sourceFile("src/character_table_ranges.h").find("Database " + std::string(kUnicodeVersion) + " says"));
+  EXPECT_TRUE(dir.readBytes("ranges.h") == table)
+      << "src/character_table_ranges.h is not what scripts/make_character_table.py makes from " << database;
+}
+
+// The tree's copy of the database is Unicode's files as they are: where the
+// machine's own database (Debian's unicode-data) is of the same version,
+// each of the four files is byte for byte the machine's.
+TEST(CharacterTable, TheTreesDatabaseIsTheMachinesWhereBothAreOneVersion) {
+  const std::string machines = "/usr/share/unicode/";
+  std::ifstream width(machines + "EastAsianWidth.txt");
+  std::string firstLine;
+  std::getline(width, firstLine);
+  const std::string version = kUnicodeVersion;
+  if (firstLine != "# EastAsianWidth-" + version + ".txt") {
+    GTEST_SKIP() << "the machine's Unicode Character Database is not " << version << " ("
+                 << (firstLine.empty() ? "none" : firstLine) << "): the tree's copy is checked by the table alone";
+  }
+  for (const char* name : {"UnicodeData.txt", "EastAsianWidth.txt", "PropList.txt", "emoji/emoji-data.txt"}) {
+    std::ifstream in(machines + name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(bytes == sourceFile("third_party/unicode-" + version + "/" + name))
+        << name << " of the tree is not the machine's";
+  }
 }
 #endif
 
