@@ -16,11 +16,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 #include <vector>
+
+const char kNobodyCannotReach[] = "quorvel tests: no case that runs the program as the user nobody can run, as nobody cannot reach ";
 
 bool runningAsRoot() { return ::geteuid() == 0; }
 
@@ -55,6 +59,71 @@ void giveTo(const ScratchDir& dir, const User& user) {
 
 namespace {
 
+// Whether `user` may open `path` as `access` asks (X_OK, R_OK): every folder
+// on its way searchable, the file itself readable or runnable. Asked of the
+// system by a child that has become the user.
+bool userReaches(const User& user, const std::string& path, int access) {
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) ::_exit(becomeUser(user) && ::access(path.c_str(), access) == 0 ? 0 : 1);
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A folder of copies that the user nobody can reach, made once in the
+// scratch space and removed when the tests end.
+class ReachableCopies {
+ public:
+  ReachableCopies() = default;
+  ReachableCopies(const ReachableCopies&) = delete;
+  ReachableCopies& operator=(const ReachableCopies&) = delete;
+  ~ReachableCopies() {
+    if (folder_.empty()) return;
+    std::error_code error;
+    std::filesystem::remove_all(folder_, error);
+  }
+
+  // A copy of the file `path`, readable and runnable by everyone.
+  std::string copyOf(const std::string& path) {
+    if (folder_.empty()) {
+      std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-reachable-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) == nullptr || ::chmod(pattern.c_str(), 0755) != 0) {
+        throw std::runtime_error("cannot make a folder for copies in " + pattern);
+      }
+      folder_ = pattern;
+    }
+    const std::string copy = folder_ + "/" + std::filesystem::path(path).filename().string();
+    std::error_code error;
+    if (!std::filesystem::exists(copy, error)) {
+      std::filesystem::copy_file(path, copy, error);
+      if (error || ::chmod(copy.c_str(), 0755) != 0) throw std::runtime_error("cannot copy " + path + " to " + copy);
+    }
+    return copy;
+  }
+
+ private:
+  std::string folder_;
+};
+
+// `path`, a file the program is started from or loads (the program, the
+// fault library), as `user` can reach it: itself, or where a folder on its
+// way is closed to that user (a checkout in root's home, mode 0700), a copy.
+std::string reachableBy(const User& user, const std::string& path, int access) {
+  static ReachableCopies copies;
+  return userReaches(user, path, access) ? path : copies.copyOf(path);
+}
+
+// Where `user` cannot reach `path` even so, nothing run as that user could
+// start: the tests stop at once, saying why and what to do, rather than each
+// case failing with the status of a program that was never started.
+void stopUnlessReachable(const User& user, const std::string& path, int access) {
+  if (userReaches(user, path, access)) return;
+  std::cerr << kNobodyCannotReach << path
+            << ": set TMPDIR to a folder that every user may search (such as /tmp), or clone into one"
+            << std::endl;
+  std::exit(2);
+}
+
 // A tool such as valgrind, or wine, that runs the program, from
 // QUORVEL_WRAPPER: "TOOL ARGS...", to which the program's path is added.
 std::string wrapper() {
@@ -75,8 +144,14 @@ std::string program() {
 class Launch {
  public:
   explicit Launch(const RunOptions& options) : options_(options) {
+    user_ = options.unprivileged ? unprivilegedUser() : User{::geteuid(), ::getegid()};
+    dropPrivileges_ = options.unprivileged && runningAsRoot();
+    if (dropPrivileges_) {
+      program_ = reachableBy(user_, program_, X_OK);
+      stopUnlessReachable(user_, program_, X_OK);
+    }
     if (!wrapper().empty()) {
-      command_ = wrapper() + " " + program();
+      command_ = wrapper() + " " + program_;
       for (const std::string& argument : options.arguments) command_ += " " + quoted(argument);
     }
     args_.emplace_back("quorvel");
@@ -99,12 +174,22 @@ class Launch {
                      [&](const std::string& set) { return isLocale(nameOf(set)); })) {
       env_.emplace_back("LC_ALL=C");
     }
-    env_.insert(env_.end(), options.environment.begin(), options.environment.end());
+    for (const std::string& set : options.environment) {
+      // A library preloaded into a program run as another user is one that
+      // user can reach.
+      const std::string preload = "LD_PRELOAD=";
+      const bool preloads = dropPrivileges_ && set.rfind(preload, 0) == 0;
+      if (!preloads) {
+        env_.push_back(set);
+        continue;
+      }
+      const std::string library = reachableBy(user_, set.substr(preload.size()), R_OK);
+      stopUnlessReachable(user_, library, R_OK);
+      env_.push_back(preload + library);
+    }
     envp_.reserve(env_.size() + 1);
     for (std::string& e : env_) envp_.push_back(e.data());
     envp_.push_back(nullptr);
-    user_ = options.unprivileged ? unprivilegedUser() : User{::geteuid(), ::getegid()};
-    dropPrivileges_ = options.unprivileged && runningAsRoot();
   }
 
   // Seconds to wait for the program: a wrapping tool makes it many times slower.

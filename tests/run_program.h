@@ -28,6 +28,11 @@ bool runningAsRoot();
 // else the user running them.
 User unprivilegedUser();
 
+// The line that stops the tests at once where the user nobody cannot reach
+// the program they run as nobody, even through a copy of it in the scratch
+// space (TMPDIR): its start, followed by the path and what to do.
+extern const char kNobodyCannotReach[];
+
 // In a child process that is to act as `user`: takes on its user and group,
 // with no supplementary groups. False when it could not.
 bool becomeUser(const User& user);
@@ -46,7 +51,9 @@ struct RunResult {
 struct RunOptions {
   std::int64_t fileSizeLimit = -1;  // RLIMIT_FSIZE for the child, -1 for none
   int timeoutSeconds = 60;
-  bool unprivileged = false;  // run as unprivilegedUser()
+  // Run as unprivilegedUser(). As root, where that user cannot reach the
+  // program (or the fault library), a copy of it in the scratch space runs.
+  bool unprivileged = false;
   int umask = 022;            // the child's file mode creation mask
   // "NAME=value" set in the child's environment. The locale variables (LANG,
   // LC_*) are never the test's own: only these, or LC_ALL=C where these set

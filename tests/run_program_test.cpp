@@ -1,6 +1,8 @@
-// The harness's own rule for wine: a run that wine ended before the program
-// wrote anything is made again, and no other run is. A stand-in for wine, a
-// script named "wine" that fails as told, runs the Linux program.
+// The harness's own rules: under wine, a run that wine ended before the
+// program wrote anything is made again, and no other run is (a stand-in for
+// wine, a script named "wine" that fails as told, runs the Linux program);
+// as root, the runs as the user nobody start a program that nobody can
+// reach, or the tests stop at once.
 #include "run_program.h"
 
 #include <gtest/gtest.h>
@@ -93,3 +95,48 @@ TEST_F(WineStandIn, NoOtherRunIsMadeAgain) {
 }
 
 }  // namespace
+
+// As root, the cases about permissions run the program as the user nobody.
+// This one runs it so, and the tests need it first (a fixture of ctest's):
+// where it cannot start, no other case runs.
+TEST(RunAsNobody, TheProgramStarts) {
+  ScratchDir dir;
+  dir.write("in.txt", sampleData());
+  giveTo(dir, unprivilegedUser());
+  RunOptions asNobody;
+  asNobody.unprivileged = true;
+  expectTranscript(dir, {kStart + kPrompt, {kEndOfInput}}, asNobody);
+}
+
+#ifdef QUORVEL_TESTS_BINARY
+// From a checkout that nobody cannot reach (a folder of mode 0700 on its
+// way, as root's home is), those runs start a copy of the program in the
+// scratch space; where not even that can be reached, the tests stop at once
+// with one line that says why and what to do.
+TEST(RunAsNobody, FromAFolderNobodyCannotSearch) {
+  if (!runningAsRoot()) GTEST_SKIP() << "only root runs the program as another user";
+  if (std::getenv("QUORVEL_WRAPPER") != nullptr || std::getenv("QUORVEL_PROGRAM") != nullptr) {
+    GTEST_SKIP() << "the tests already run the program through a tool of their own";
+  }
+  ScratchDir closed, closedScratch, openScratch;
+  ASSERT_EQ(0, ::chmod(closed.path().c_str(), 0700));
+  ASSERT_EQ(0, ::chmod(closedScratch.path().c_str(), 0700));
+  ASSERT_EQ(0, ::chmod(openScratch.path().c_str(), 0755));
+  runCommand("cp " + quoted(QUORVEL_BINARY) + " " + quoted(closed.file("quorvel")));
+  const std::string tests = "env QUORVEL_PROGRAM=" + quoted(closed.file("quorvel")) + " " +
+                            quoted(QUORVEL_TESTS_BINARY) + " --gtest_filter=RunAsNobody.TheProgramStarts";
+
+  bool ok = false;
+  std::string out = commandOutput("TMPDIR=" + quoted(openScratch.path()) + " " + tests, &ok);
+  EXPECT_TRUE(ok) << out;
+  EXPECT_EQ("", openScratch.listing()) << "the copy of the program is left";
+
+  out = commandOutput("TMPDIR=" + quoted(closedScratch.path()) + " " + tests, &ok);
+  EXPECT_FALSE(ok);
+  const std::size_t line = out.find(kNobodyCannotReach);
+  ASSERT_NE(std::string::npos, line) << out;
+  const std::size_t end = out.find('\n', line);
+  EXPECT_EQ(std::string::npos, out.find('\n', end + 1)) << "more than the one line after it:\n" << out;
+  EXPECT_NE(std::string::npos, out.find("set TMPDIR to a folder that every user may search", line)) << out;
+}
+#endif
