@@ -1,10 +1,12 @@
 #include "roster.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "console.h"
 #include "display_width.h"
@@ -114,8 +116,14 @@ void load() {
   // Before reading: a change made while the file is read is then noticed at
   // the next save, not taken for what was read.
   rememberDataFile();
-  std::ifstream in(kDataFile);
-  if (!in) {
+  // A folder named in.txt holds no records: POSIX systems open it and read
+  // nothing from it (Windows does not open it at all), and 42 empty records
+  // would then stand in for the ranking. It is no data file, as a missing or
+  // unreadable one is none.
+  std::error_code notExamined;
+  std::ifstream in;
+  if (!std::filesystem::is_directory(kDataFile, notExamined)) in.open(kDataFile);
+  if (!in.is_open()) {
     std::cout << "Error: File Not Found" << std::endl;
     waitForEnter();
     exitProgram(1);  // a missing data file is a failure, not a normal end

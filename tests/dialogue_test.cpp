@@ -4,10 +4,12 @@
 // files it leaves are compared.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -530,23 +532,42 @@ TEST_F(Dialogue, FullDiskLeavesTheDataFileAsItWas) {
   EXPECT_EQ("in.txt\n", dir.listing());  // no temporary file left behind
 }
 
-TEST_F(Dialogue, DataFileThatCannotBeWrittenIsReported) {
-  // A folder in the data file's place: it loads as empty, and records without
-  // names are not written over the file they were not read from.
-  ScratchDir odd;
-  ASSERT_EQ(0, ::mkdir(odd.file("in.txt").c_str(), 0755));
-  if (windowsProgram()) {
-    // Windows opens no folder as a file: in.txt is not there to be read.
-    expectTranscript(odd, {kNotFound, {{"", ""}}, 1});
-    return;
+// A folder in the data file's place, or a link to one, is no data file: the
+// load finds no in.txt, at start and at a reload, and the program ends as
+// when in.txt is missing. The folder stays.
+TEST_F(Dialogue, AFolderNamedInTxtIsNoDataFile) {
+  std::vector<std::function<void(const ScratchDir&)>> folders = {
+      [](const ScratchDir& d) { ASSERT_EQ(0, ::mkdir(d.file("in.txt").c_str(), 0755)); }};
+  if (!windowsProgram()) {
+    folders.emplace_back([](const ScratchDir& d) {
+      ASSERT_EQ(0, ::mkdir(d.file("folder").c_str(), 0755));
+      ASSERT_EQ(0, ::symlink("folder", d.file("in.txt").c_str()));
+    });
   }
-  expectTranscript(odd, {damagedFrom(1) + kPrompt,
-                         {{"save", kSaving + kSaveQuestion},
-                          {"y", couldNotWrite("in.txt", namelessRecord(1)) + kPrompt},
-                          {"load", kLoadQuestion},
-                          {"n", kPrompt},
-                          {"exit", ""}}});
-  EXPECT_EQ("President Rankings.txt\nin.txt\n", odd.listing());
+  for (const auto& makeFolder : folders) {
+    ScratchDir odd;
+    makeFolder(odd);
+    const std::string listing = odd.listing();
+    expectTranscript(odd, {kNotFound, {{"", ""}}, 1});
+    EXPECT_EQ(listing, odd.listing());
+
+    // Saved, then in.txt replaced by a folder: the reload does not put empty
+    // names over the ranking in memory.
+    ScratchDir saved;
+    saved.write("in.txt", sampleData());
+    expectLiveTranscript(saved, {kStart + kPrompt,
+                                 {{"save", kSaving + kSaveQuestion},
+                                  {"y", kSaved + kPrompt},
+                                  {"load", kNotFound, true,
+                                   [&] {
+                                     ASSERT_EQ(0, std::remove(saved.file("in.txt").c_str()));
+                                     makeFolder(saved);
+                                   }},
+                                  {"", ""}},
+                                 1});
+    EXPECT_EQ(sampleTable(), saved.read(kTableFile));
+    EXPECT_EQ(kTableFile + "\n" + listing, saved.listing());
+  }
 }
 
 TEST_F(Dialogue, EndOfInputAbandonsTheSave) {

@@ -597,16 +597,6 @@ TEST(SaveNamelessRecords, DataFileIsKeptForTheUserToMend) {
   EXPECT_EQ(forty, dir.read("in.txt"));
   EXPECT_EQ(table, dir.read(kTableFile));
 
-  // Typed as the table file's name, in.txt stays as it was, with one error line.
-  ScratchDir other;
-  other.write("in.txt", forty);
-  expectTranscript(
-      other,
-      {damaged + kPrompt,
-       {{"save", kSaving + kSaveQuestion}, {"n", kFileName}, {"in.txt", refused + kPrompt}, {"exit", ""}}});
-  EXPECT_EQ(forty, other.read("in.txt"));
-  EXPECT_EQ("in.txt\n", other.listing());
-
   // A file that ends inside a record, after its first name: that record has
   // a first name and no last name, and is the first without a name.
   ScratchDir cut;
@@ -614,6 +604,57 @@ TEST(SaveNamelessRecords, DataFileIsKeptForTheUserToMend) {
   expectTranscript(
       cut, {damaged + kPrompt, {{"save", kSaving + kSaveQuestion}, {"y", refused + kPrompt}, {"exit", ""}}});
   EXPECT_EQ(forty + "Jimmy\n", cut.read("in.txt"));
+}
+
+// After a load that could not read all of in.txt, in.txt typed as the table
+// file's name, under any name that leads to it, is still kept: neither the
+// table nor the data is written over it, and the one error line says why.
+// A name is one file with in.txt by what it leads to, not by how it is
+// spelled.
+TEST(SaveAfterADamagedLoad, InTxtTypedAsTheTableUnderAnyNameIsKept) {
+  const std::vector<std::string> records = lines(sampleData());
+  const std::string forty = join(std::vector<std::string>(records.begin(), records.begin() + 40));
+  const struct {
+    std::string data;
+    std::string start;
+    std::string reason;
+  } loads[] = {
+      {forty, damagedFrom(41), namelessRecord(41)},
+      {sampleData() + "Barack Obama 1 12 \n", kBeyondRosterStart, kBeyondRosterReason},
+  };
+  struct Name {
+    std::string typed;
+    std::function<void(const ScratchDir&)> make;  // the other name, made before the program starts
+    std::string listing;                          // the folder's entries after the save
+  };
+  std::vector<Name> names = {{"in.txt", nullptr, "in.txt\n"}, {"./in.txt", nullptr, "in.txt\n"}};
+  if (windowsProgram()) {
+    names.push_back({".\\in.txt", nullptr, "in.txt\n"});
+    names.push_back({"IN.TXT", nullptr, "in.txt\n"});  // Windows' names are one in either case
+  } else {
+    names.push_back({"alias",
+                     [](const ScratchDir& d) { ASSERT_EQ(0, ::symlink("in.txt", d.file("alias").c_str())); },
+                     "alias\nin.txt\n"});
+    names.push_back(
+        {"twin",
+         [](const ScratchDir& d) { ASSERT_EQ(0, ::link(d.file("in.txt").c_str(), d.file("twin").c_str())); },
+         "in.txt\ntwin\n"});
+  }
+  for (const auto& load : loads) {
+    for (const Name& name : names) {
+      const std::string what = name.typed + " after " + load.reason;
+      ScratchDir dir;
+      dir.write("in.txt", load.data);
+      if (name.make) name.make(dir);
+      expectTranscript(dir, {load.start + kPrompt,
+                             {{"save", kSaving + kSaveQuestion},
+                              {"n", kFileName},
+                              {name.typed, couldNotWrite("in.txt", load.reason) + kPrompt},
+                              {"exit", ""}}});
+      EXPECT_TRUE(dir.read("in.txt") == asText(load.data)) << what << ": in.txt changed";
+      EXPECT_EQ(name.listing, dir.listing()) << what;
+    }
+  }
 }
 
 // The sample with its record `n` (from 1) replaced by `text`.
