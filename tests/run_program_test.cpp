@@ -100,6 +100,7 @@ TEST_F(WineStandIn, NoOtherRunIsMadeAgain) {
 // This one runs it so, and the tests need it first (a fixture of ctest's):
 // where it cannot start, no other case runs.
 TEST(RunAsNobody, TheProgramStarts) {
+  if (windowsProgram()) GTEST_SKIP() << "wine runs as the user whose prefix it has; permissions are POSIX's";
   ScratchDir dir;
   dir.write("in.txt", sampleData());
   giveTo(dir, unprivilegedUser());
