@@ -4,7 +4,9 @@
 # as a person would. Before each line it waits for the prompt to be on the
 # screen with the cursor right behind it, which proves that the program
 # flushes its output before every read. Then it checks what the screen shows
-# and the files that the session saved. Last, short sessions of their own
+# and the files that the session saved. A short session of its own presses
+# Ctrl-C at the prompt under dash, which restores no terminal: the terminal's
+# modes must be as before the program. Last, short sessions of their own
 # show names that hold control characters (escape sequences, BEL, DEL, C1,
 # a byte that is no UTF-8, a zero byte), in a UTF-8 locale and in the C
 # locale: the terminal must show them as '?' and be left untouched by them,
@@ -334,6 +336,43 @@ wait_exit
 expect_same "Ctrl-D at the prompt: exit status 0" 0 "$exit_status"
 expect_same "Ctrl-D at the prompt: the terminal is left on a new line" $'Command>\n[exit 0]' \
   "$(screen_text | tail -2)"
+
+# ---------------------------------------------------------------------------
+# Ctrl-C at the prompt, after a change not saved: the program ends by the
+# signal, saves nothing, and leaves the terminal's modes (echo, lines edited
+# by the terminal, and every other bit `stty -g` gives) as it found them. The
+# program runs under an interactive dash, which, unlike bash, leaves the
+# terminal as a job that a signal ended left it; the modes are read from
+# outside, through the pane's terminal device, before the program and after
+# it, so a terminal left without echo or line ends cannot hide it.
+
+command -v dash >/dev/null || fail "dash is missing (scripts/install-deps.sh dash)"
+interrupted="$scratch/interrupted"
+mkdir "$interrupted"
+cp "$root/data/in.txt" "$interrupted/in.txt"
+start_session interrupted "$interrupted" 10 env -u ENV PS1='dash$ ' dash -i
+wait_for 'dash$ '
+pane_tty="$(tm display-message -p '#{pane_tty}')"
+modes_before="$(stty -g <"$pane_tty")"
+named_modes_before="$(stty -a <"$pane_tty")"
+type_line "$(printf %q "$program")"
+wait_for "Command>"
+type_line "autosort"
+wait_for "Command>"
+send_keys C-c
+wait_for 'dash$ '
+expect_same "Ctrl-C at the prompt: the terminal's modes by name as before the program (stty -a: echo, icanon ...)" \
+  "$named_modes_before" "$(stty -a <"$pane_tty")"
+expect_same "Ctrl-C at the prompt: the terminal's modes, every bit, as before the program (stty -g)" \
+  "$modes_before" "$(stty -g <"$pane_tty")"
+type_line 'exit $?'
+wait_exit
+expect_same "Ctrl-C at the prompt: the program ended by SIGINT (status 130, as dash gives it)" 130 "$exit_status"
+expect_same "Ctrl-C at the prompt: nothing written after the prompt, and dash's prompt on a new line" \
+  $'Command>autosort\nCommand>\ndash$ exit $?\n[exit 130]' "$(screen_tail 4)"
+expect_same "Ctrl-C at the prompt: nothing saved, the folder holds in.txt alone" in.txt "$(ls -A "$interrupted")"
+expect_same_bytes "Ctrl-C at the prompt: in.txt as it was" "$root/data/in.txt" "$interrupted/in.txt"
+tm kill-server
 
 # ---------------------------------------------------------------------------
 # Names with control characters, each session a short one of its own

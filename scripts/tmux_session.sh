@@ -16,8 +16,9 @@
 # Left, Right, Tab, BSpace, C-a, C-d ...) or with -l literal text, without
 # Enter; press_enter ends such a line; wait_for waits for a prompt on a new
 # line; wait_cursor_line waits for the text before the cursor to match a
-# pattern; screen_text, pane_text and block_after read the screen back;
-# expect_same, expect_screen and expect_same_bytes compare.
+# pattern; screen_text, pane_text and block_after read the screen back, and
+# cursor_place where the cursor stands on it; expect_same, expect_screen and
+# expect_same_bytes compare.
 
 tm() { tmux -u -S "$socket" "$@"; }
 
@@ -195,6 +196,10 @@ pane_text() {
   tm capture-pane -p | sed 's/[[:blank:]]*$//' |
     awk '/^$/ { blank++; next } { for (; blank > 0; blank--) print ""; print }'
 }
+
+# The cursor's place on the visible pane, as pane_text shows it: its column
+# and its row, counted from 0.
+cursor_place() { tm display-message -p '#{cursor_x} #{cursor_y}'; }
 
 # Waits until the file `path` ends with the (ASCII) `text`.
 wait_file_end() {

@@ -10,7 +10,8 @@
 #  - control characters in names shown as '?', one a byte: the screen is not
 #    cleared, coloured or retitled by a name;
 #  - a table file named with characters outside ASCII, and what it holds;
-#  - the history (up arrow), Tab completion at both prompts, and exit.
+#  - the history (up arrow), Tab completion at both prompts (after a list
+#    too, where it scrolls the console and where it does not), and exit.
 #
 # Usage: scripts/windows_console_test.sh [path/to/quorvel.exe]
 #        (default: build-windows/quorvel.exe)
@@ -249,17 +250,33 @@ wait_for "Command>"
 expect_screen "Tab after 's', then 'how': the table" \
   $'Command>s\nsave  show  sort\nCommand>show\n'"$table"$'\nCommand>' screen_tail 46
 
+# At `Command\sort>`, right after `sort`: 'sw' and Tab lists swap and switch,
+# and writes the prompt and 'sw' again under the list; 'i' and Tab then
+# completes the line where it now stands, under the list, with the rows above
+# it as they were (`sort`, the typed line, the list) and the cursor right
+# behind it. The line is left as it is, not entered. `where` names the case.
+tab_after_list() {
+  local where="$1" completed_line='Command\sort>switch' completed_row
+  send_keys -l "sw"
+  send_keys Tab
+  wait_cursor_line '^Command\\sort>sw$' "Tab after 'sw' ($where) to write the prompt and 'sw' again under the list"
+  expect_screen "Tab after 'sw' in the sub-shell ($where): swap and switch listed, the prompt and 'sw' again below" \
+    $'Command\\sort>sw\nswap  switch\nCommand\\sort>sw' screen_tail 3
+  send_keys -l "i"
+  send_keys Tab
+  wait_cursor_line '^Command\\sort>switch$' "Tab to complete 'swi' in the sub-shell ($where)"
+  expect_same "Tab after 'swi' ($where): 'switch' on the prompt line, nothing after the cursor" \
+    "$completed_line" "$cursor_line"
+  expect_screen "Tab after 'swi' ($where): completed on the line under the list, the rows above it unchanged" \
+    $'Command>sort\nCommand\\sort>sw\nswap  switch\n'"$completed_line" screen_tail 4
+  completed_row=$(($(pane_text | wc -l) - 1))
+  expect_screen "Tab after 'swi' ($where): the cursor at the end of the completed line, the pane's last (column, row)" \
+    "${#completed_line} $completed_row" cursor_place
+}
+
 type_line "sort"
 wait_for 'Command\sort>'
-send_keys -l "sw"
-send_keys Tab
-wait_cursor_line '^Command\\sort>sw$' "Tab after 'sw' to write the prompt and 'sw' again under the list"
-expect_screen "Tab after 'sw' in the sub-shell: swap and switch listed, the prompt and 'sw' again below" \
-  $'Command\\sort>sw\nswap  switch\nCommand\\sort>sw' screen_tail 3
-send_keys -l "i"
-send_keys Tab
-wait_cursor_line '^Command\\sort>switch$' "Tab to complete 'swi' in the sub-shell"
-expect_same "Tab after 'swi': 'switch' on the prompt line, nothing after the cursor" 'Command\sort>switch' "$cursor_line"
+tab_after_list "where the list scrolls the console"
 press_enter
 wait_for "President #1's Number: "
 expect_screen "switch: the numbered table, aligned, then the question" \
@@ -433,6 +450,31 @@ expect_same "French: no replacement character anywhere on the screen" 0 \
   "$(screen_text | grep -c $'\xef\xbf\xbd' || true)"
 expect_same "French: no control character anywhere on the screen" 0 \
   "$(screen_text | LC_ALL=C grep -c -P '[\x00-\x08\x0b-\x1f\x7f]' || true)"
+tm kill-server
+
+# ---------------------------------------------------------------------------
+# Tab after a list high on the screen, where the list and the line below it
+# scroll nothing: the line has moved down, and the second Tab must find it
+# there, not on the row where it stood before the list (at the bottom of the
+# screen, as in the first session, the scroll brings the two rows together).
+
+high="$scratch/high"
+mkdir "$high"
+cp "$root/data/in.txt" "$high/in.txt"
+# shellcheck disable=SC2016  # expanded by the inner sh, on purpose
+start_console_session high "$high" 120 10 'wine "$1"'
+wait_for "Command>" "$first_timeout"
+type_line "sort"
+wait_for 'Command\sort>'
+tab_after_list "high on the screen, where nothing scrolls"
+expect_same "Tab after a list high on the screen: the whole screen, nothing scrolled" \
+  $'Loading...\nData Loaded.\nCommand>sort\nCommand\\sort>sw\nswap  switch\nCommand\\sort>switch' "$(pane_text)"
+for _ in $(seq 6); do send_keys BSpace; done
+wait_cursor_line '^Command\\sort>$' "Backspace over 'switch'"
+type_line "done"
+wait_for "Command>"
+type_line "exit"
+wait_exit
 tm kill-server
 
 # ---------------------------------------------------------------------------
