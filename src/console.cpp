@@ -13,6 +13,15 @@ bool readLine(Text& line) {
   return true;
 }
 
+int readCommand(const char* const* words) {
+  Text cmd;
+  if (!readLine(cmd)) endOfInput();
+  for (int k = 0; words[k] != nullptr; ++k) {
+    if (cmd == words[k]) return k;
+  }
+  return -1;
+}
+
 void discardLine() { std::cin.ignore(100, '\n'); }
 
 bool askYesNo(std::initializer_list<const char*> linesAhead, const char* question) {

@@ -15,6 +15,12 @@
 // a line.
 bool readLine(Text& line);
 
+// Reads one command line (as readLine reads it) and finds it among `words`,
+// which end in a null pointer, each compared with the whole line, exactly,
+// in their order: returns where the first equal one stands, or -1 for a line
+// that is none of them. Ends the session at the end of input.
+int readCommand(const char* const* words);
+
 // Discards the rest of the current input line: up to and including the next
 // line end, at most 100 characters in all.
 void discardLine();

@@ -1,6 +1,7 @@
 #include "ordering.h"
 
 #include <iostream>
+#include <iterator>
 #include <utility>
 
 #include "console.h"
@@ -57,25 +58,48 @@ static void swapPositions() {
 
 const char kOrderingPrompt[] = "Command\\sort>";
 
+// The words that sort() knows, where each stands in kOrderingCommands, in the
+// order of its chain of comparisons, which compares where the line stands
+// among them and nothing else.
+namespace {
+enum OrderingCommand {
+  kExit,
+  kQuit,
+  kClose,
+  kDone,
+  kSwap,
+  kSwitch,
+  kOutput,
+  kShow,
+  kDisplay,
+  kLs,
+  kQuestionMark,
+  kHelp,
+  kCmd,
+  kMan,
+  kOrderingCommandCount
+};
+}  // namespace
 const char* const kOrderingCommands[] = {"exit",   "quit",   "close", "done",    "swap",
                                          "switch", "output", "show",  "display", "ls",
                                          "?",      "help",   "cmd",   "man",     nullptr};
+static_assert(std::size(kOrderingCommands) == kOrderingCommandCount + 1,
+              "a word for each command, then the null pointer");
 
 void sort() {
   sortMode = true;
-  Text cmd;
   for (;;) {
     std::cout << kOrderingPrompt;
-    if (!readLine(cmd)) endOfInput();
-    if (cmd == "exit" || cmd == "quit" || cmd == "close" || cmd == "done") {
+    const int command = readCommand(kOrderingCommands);
+    if (command == kExit || command == kQuit || command == kClose || command == kDone) {
       sortMode = false;
       return;
     }
-    if (cmd == "swap" || cmd == "switch") {
+    if (command == kSwap || command == kSwitch) {
       swapPositions();
-    } else if (cmd == "output" || cmd == "show" || cmd == "display" || cmd == "ls") {
+    } else if (command == kOutput || command == kShow || command == kDisplay || command == kLs) {
       output(std::cout, 0, kRosterSize);
-    } else if (cmd == "?" || cmd == "help" || cmd == "cmd" || cmd == "man") {
+    } else if (command == kQuestionMark || command == kHelp || command == kCmd || command == kMan) {
       std::cout << "Commands available:" << std::endl;
       std::cout << "output/show/display/ls\texit/quit/close/done\t?/help/cmd/man\tswap/switch" << std::endl;
     } else {

@@ -10,62 +10,74 @@
 
 #include "scratch_dir.h"
 
-inline const std::string kStart = "Loading...\nData Loaded.\n";
+// The texts themselves are in dialogue_texts.cpp, so that a change of a
+// message rebuilds that file alone. Each is a std::string below, made at
+// start from its array there (constant, so ready before any test's tables
+// are made from it).
+namespace programText {
+extern const char start[];
+extern const char notFound[];
+extern const char prompt[];
+extern const char sortPrompt[];
+extern const char sorry[];
+extern const char help[];
+extern const char sortHelp[];
+extern const char about[];
+extern const char loadQuestion[];
+extern const char invalid[];
+extern const char saving[];
+extern const char saveQuestion[];
+extern const char fileName[];
+extern const char badFileName[];
+extern const char first[];
+extern const char second[];
+extern const char refused[];
+extern const char saved[];
+extern const char tableFile[];
+extern const char beyondRosterStart[];
+extern const char changedQuestion[];
+extern const char beyondRosterReason[];
+}  // namespace programText
+
+inline const std::string kStart = programText::start;
 // Without "in.txt": the program waits for Enter, then ends with exit status 1.
-inline const std::string kNotFound = "Loading...\nError: File Not Found\nPress Enter to continue . . . ";
-inline const std::string kPrompt = "Command>";
-inline const std::string kSortPrompt = "Command\\sort>";
-inline const std::string kSorry = "Sorry, I couldn't understand that.\n";
-inline const std::string kHelp =
-    "Commands available:\n"
-    "load\tsave\toutput/show/display/ls\tautosort\texit/quit/close\tabout\t?/cmd/help/man\n";
-inline const std::string kSortHelp =
-    "Commands available:\n"
-    "output/show/display/ls\texit/quit/close/done\t?/help/cmd/man\tswap/switch\n";
-inline const std::string kAbout =
-    "Quorvel v. 1.0\n"
-    "Keeps a ranking of 42 presidents, by hand or by average score.\n"
-    "Written by the quorvel developers; free software under the MIT licence.\n";
-inline const std::string kLoadQuestion =
-    "WARNING!  President ranking has not been saved!\nAre you sure you want to load (y/n)? ";
-inline const std::string kInvalid = "Error: Invalid\n";
-inline const std::string kSaving = "Saving...\n";
-inline const std::string kSaveQuestion = "Save to default file (y/n)? ";
-inline const std::string kFileName = "Input file name: ";
-inline const std::string kBadFileName = "Error: Invalid filename\n";
-inline const std::string kFirst = "President #1's Number: ";
-inline const std::string kSecond = "President #2's Number: ";
-inline const std::string kRefused = "Error: Invalid!\n";
-inline const std::string kSaved = "Save complete.\n";
-inline const std::string kTableFile = "President Rankings.txt";
+inline const std::string kNotFound = programText::notFound;
+inline const std::string kPrompt = programText::prompt;
+inline const std::string kSortPrompt = programText::sortPrompt;
+inline const std::string kSorry = programText::sorry;
+inline const std::string kHelp = programText::help;
+inline const std::string kSortHelp = programText::sortHelp;
+inline const std::string kAbout = programText::about;
+inline const std::string kLoadQuestion = programText::loadQuestion;
+inline const std::string kInvalid = programText::invalid;
+inline const std::string kSaving = programText::saving;
+inline const std::string kSaveQuestion = programText::saveQuestion;
+inline const std::string kFileName = programText::fileName;
+inline const std::string kBadFileName = programText::badFileName;
+inline const std::string kFirst = programText::first;
+inline const std::string kSecond = programText::second;
+inline const std::string kRefused = programText::refused;
+inline const std::string kSaved = programText::saved;
+inline const std::string kTableFile = programText::tableFile;
 
 // The start with a damaged "in.txt": the load stops at `record` (from 1), warns
 // and goes on.
-inline std::string damagedFrom(int record) {
-  return "Loading...\nWarning: in.txt is incomplete or damaged from record " + std::to_string(record) +
-         " on.\nData Loaded.\n";
-}
+std::string damagedFrom(int record);
 
 // The start with an "in.txt" that holds more after its 42nd record.
-inline const std::string kBeyondRosterStart =
-    "Loading...\nWarning: in.txt holds more than 42 records; only the first 42 are read.\nData Loaded.\n";
+inline const std::string kBeyondRosterStart = programText::beyondRosterStart;
 
 // The question a save asks first when another program has changed in.txt.
-inline const std::string kChangedQuestion =
-    "WARNING!  in.txt has been changed by another program!\nAre you sure you want to overwrite it (y/n)? ";
+inline const std::string kChangedQuestion = programText::changedQuestion;
 
 // Why a save does not write in.txt after a load that could not read all of
 // it: the record the load's warning named, or what follows the 42nd.
-inline std::string damagedRecord(int record) {
-  return "record " + std::to_string(record) + " is incomplete or damaged";
-}
-inline std::string namelessRecord(int record) { return "record " + std::to_string(record) + " has no name"; }
-inline const std::string kBeyondRosterReason = "it holds more than 42 records";
+std::string damagedRecord(int record);
+std::string namelessRecord(int record);
+inline const std::string kBeyondRosterReason = programText::beyondRosterReason;
 
 // The line that reports a file the save could not write, and why.
-inline std::string couldNotWrite(const std::string& name, const std::string& reason) {
-  return "Error: Could not write " + name + ": " + reason + "\n";
-}
+std::string couldNotWrite(const std::string& name, const std::string& reason);
 
 // The lines of `s`, each with its line end.
 inline std::vector<std::string> lines(const std::string& s) {
