@@ -37,9 +37,9 @@ std::string maskReasons(std::string s) {
   return s;
 }
 
-// Compares the program's whole output (as screenText gives it) with the
-// transcript's, reporting the first step whose answer differs.
-void expectOutput(const Transcript& transcript, const std::string& out) {
+// Where the program's whole output (as screenText gives it) first differs
+// from the transcript's, and how; empty where it does not.
+std::string outputDifference(const Transcript& transcript, const std::string& out) {
   std::size_t size = transcript.start.size();
   for (const Step& step : transcript.steps) size += step.shown.size();
   std::string want;
@@ -52,7 +52,7 @@ void expectOutput(const Transcript& transcript, const std::string& out) {
   }
   if (windowsProgram())
     want = maskReasons(want);  // the step ends no longer match; they only place a difference
-  if (out == want) return;
+  if (out == want) return "";
 
   std::size_t differ = 0;
   while (differ < out.size() && differ < want.size() && out[differ] == want[differ]) ++differ;
@@ -64,9 +64,18 @@ void expectOutput(const Transcript& transcript, const std::string& out) {
   } else if (differ >= transcript.start.size()) {
     where = "after the last step";
   }
-  ADD_FAILURE() << "the output differs " << where << " (byte " << differ << "; got " << out.size()
-                << " bytes, want " << want.size() << ")\n  got:  " << visible(out, differ)
-                << "\n  want: " << visible(want, differ);
+  return "the output differs " + where + " (byte " + std::to_string(differ) + "; got " +
+         std::to_string(out.size()) + " bytes, want " + std::to_string(want.size()) +
+         ")\n  got:  " + visible(out, differ) + "\n  want: " + visible(want, differ);
+}
+
+// Reports a transcript that failed, once, and ends the test there: nothing
+// it would check afterwards (the files, the next case) means anything once
+// the session has gone another way.
+[[noreturn]] void failTranscript(const std::string& what) {
+  ADD_FAILURE() << what;
+  throw testing::AssertionException(
+      testing::TestPartResult(testing::TestPartResult::kFatalFailure, __FILE__, __LINE__, "transcript"));
 }
 
 // Adds what the step types to `input`: its text, and Enter unless it ends
@@ -77,11 +86,15 @@ void appendTyped(std::string& input, const Step& step) {
 }
 
 // The checks of a program that has run its transcript: it ended, with the
-// transcript's status and output.
+// transcript's status and output. The first that fails is the one reported.
 void expectEnd(const Transcript& transcript, const RunResult& r) {
-  EXPECT_FALSE(r.timedOut) << "the program did not end";
-  EXPECT_EQ(transcript.status, r.status) << "exit status";
-  expectOutput(transcript, r.out);
+  const bool statusDiffers = r.timedOut || r.status != transcript.status;
+  const std::string status = "exit status " + std::to_string(r.status) +
+                             (r.timedOut ? " (killed: it did not end)" : "") + ", want " +
+                             std::to_string(transcript.status);
+  const std::string difference = outputDifference(transcript, r.out);
+  if (!difference.empty()) failTranscript(difference + (statusDiffers ? "\n  " + status : ""));
+  if (statusDiffers) failTranscript(status);
 }
 
 }  // namespace
@@ -116,9 +129,9 @@ RunResult expectTranscript(const ScratchDir& dir, const Transcript& transcript, 
     EXPECT_FALSE(step.before) << "a step that does something first needs expectLiveTranscript";
   }
   RunResult r = runProgram(dir, typedInput(transcript.steps), options);
-  EXPECT_EQ("", visible(r.err)) << "standard error";
   r.out = screenText(r.out);
   expectEnd(transcript, r);
+  if (!r.err.empty()) failTranscript("standard error: " + visible(r.err));
   return r;
 }
 
@@ -126,27 +139,30 @@ RunResult expectLiveTranscript(const ScratchDir& dir, const Transcript& transcri
                                const RunOptions& options) {
   RunningProgram program(dir, options);
   // Until the program has shown as much as `want`, or something else, or
-  // has ended.
+  // has ended; whether it showed `want` and no more.
   auto waitFor = [&program](std::string want) {
     if (windowsProgram()) want = maskReasons(want);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
       const std::string shown = screenText(program.output());
-      if (shown.size() >= want.size() || want.compare(0, shown.size(), shown) != 0) return;
-      if (!program.running() || std::chrono::steady_clock::now() > deadline) return;
+      if (shown.size() >= want.size() || want.compare(0, shown.size(), shown) != 0) return shown == want;
+      if (!program.running() || std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   };
+  // At the first step whose answer differs, nothing more is typed and no
+  // later step's `before` is done: the output is then reported as it stands.
   std::string want = transcript.start;
-  waitFor(want);
+  bool asWanted = waitFor(want);
   for (const Step& step : transcript.steps) {
+    if (!asWanted) break;
     if (step.before) step.before();
     std::string typed;
     appendTyped(typed, step);
     program.type(typed);
     if (!step.lineEnd) program.endInput();
     want += step.shown;
-    waitFor(want);
+    asWanted = waitFor(want);
   }
   program.endInput();
   RunResult r;

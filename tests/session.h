@@ -38,15 +38,18 @@ std::string typedInput(const std::vector<Step>& steps);
 
 // Runs the program in `dir` on the transcript's typed lines. Expects its
 // whole output (as screenText gives it), its exit status, nothing on standard
-// error and no time-out;
-// a difference is reported at the first step whose answer differs, with
-// unprintable bytes shown as escapes. Returns the run for further checks.
+// error and no time-out. The first difference is reported once, at the first
+// step whose answer differs, with unprintable bytes shown as escapes, and
+// ends the test there (what it would check next means nothing once the
+// session went another way). Returns the run for further checks.
 RunResult expectTranscript(const ScratchDir& dir, const Transcript& transcript,
                            const RunOptions& options = {});
 
 // The same, typing each step only once the program has shown everything
 // before it, and doing the step's `before` first: for sessions in which
 // something happens between two lines. Standard error is part of the output.
+// At the first step whose answer differs nothing more is typed, and no later
+// step's `before` is done.
 RunResult expectLiveTranscript(const ScratchDir& dir, const Transcript& transcript,
                                const RunOptions& options = {});
 

@@ -106,15 +106,18 @@ TEST(Completion, OffersExactlyTheCommandsOfEachPrompt) {
     const std::set<std::string> commands = knownAt(p);
     const char* const* words = commandWords(p.prompt);
     ASSERT_NE(nullptr, words);
+    // Every prefix completes only to commands of this prompt: what else it
+    // offers is reported once.
+    std::set<std::string> strays;
     for (const std::string& word : commands) {
-      // Every prefix completes only to commands of this prompt.
       for (std::size_t n = 0; n <= word.size(); ++n) {
         for (const std::string& match : complete(words, word.substr(0, n)).matches) {
-          EXPECT_EQ(1u, commands.count(match)) << match;
+          if (commands.count(match) == 0) strays.insert(match);
         }
       }
       EXPECT_EQ(word, complete(words, word).line);
     }
+    EXPECT_EQ(std::set<std::string>{}, strays) << "offered by Tab, and no command";
     // Tab on an empty line lists every command of the prompt.
     const std::vector<std::string> all = complete(words, "").matches;
     EXPECT_EQ(commands, std::set<std::string>(all.begin(), all.end()));
