@@ -451,6 +451,19 @@ TEST_F(Dialogue, SaveUnderATypedName) {
                           {"windows.txt\r", kSaved + kPrompt},
                           {"exit", ""}}});
   EXPECT_TRUE(dir.exists("windows.txt"));
+
+  // Blanks around the name are the name's, as typed (Windows itself drops
+  // those at its end from any file name).
+  ScratchDir blanks;
+  blanks.write("in.txt", sampleData());
+  expectTranscript(blanks, {kStart + kPrompt,
+                            {{"save", kSaving + kSaveQuestion},
+                             {"n", kFileName},
+                             {"  Blank Ends.txt  ", kSaved + kPrompt},
+                             {"exit", ""}}});
+  const std::string named = windowsProgram() ? "  Blank Ends.txt" : "  Blank Ends.txt  ";
+  EXPECT_EQ(named + "\nin.txt\n", blanks.listing());
+  EXPECT_EQ(sampleTable(), blanks.read(named));
 }
 
 TEST_F(Dialogue, TableFileNamedLikeTheDataFileEndsWithTheData) {
