@@ -62,10 +62,19 @@ struct Line {
   bool prompt;  // written without a line end, the user's typing after it
 };
 
-const char* const kPlaceholders[] = {"<N>", "<NAME>", "<REASON>"};
-
 // Where a number stands in a text below: a record's, which varies.
-const std::string kAnyRecord = "98765";
+const char kAnyRecordNumber[] = "98765";
+const std::string kAnyRecord = kAnyRecordNumber;
+
+// Why the program could not write a file: the system's words, or one of the
+// program's own reasons, which a document must quote as the program writes
+// them.
+std::vector<std::string> programReasons() {
+  return {damagedRecord(std::stoi(kAnyRecordNumber)), namelessRecord(std::stoi(kAnyRecordNumber)),
+          kBeyondRosterReason};
+}
+
+const char* const kPlaceholders[] = {"<N>", "<NAME>", "<REASON>"};
 
 std::vector<Line> programLines() {
   // What the program writes, a line end after each whole line: the text
@@ -96,13 +105,9 @@ std::vector<Line> programLines() {
   };
   // Parts of lines: the reasons in.txt is not written for, and the names
   // of the two files.
-  const std::string parts[] = {
-      damagedRecord(std::stoi(kAnyRecord)),
-      namelessRecord(std::stoi(kAnyRecord)),
-      kBeyondRosterReason,
-      kTableFile,
-      "in.txt",
-  };
+  std::vector<std::string> parts = programReasons();
+  parts.push_back(kTableFile);
+  parts.push_back("in.txt");
   std::vector<Line> all;
   const auto add = [&all](std::string line, bool prompt) {
     for (std::string::size_type at = line.find(kAnyRecord); at != std::string::npos;
@@ -127,8 +132,9 @@ std::vector<Line> programLines() {
 }
 
 // The line as a pattern: a record's number as digits or N, a name or a
-// reason as any text.
-std::regex patternOf(const std::string& text) {
+// reason as any text, each of those a group; `reasons` tells which of the
+// groups are reasons.
+std::regex patternOf(const std::string& text, std::vector<bool>* reasons = nullptr) {
   std::string pattern;
   for (std::string::size_type k = 0; k < text.size();) {
     if (text.compare(k, 3, "<N>") == 0) {
@@ -136,7 +142,9 @@ std::regex patternOf(const std::string& text) {
       k += 3;
     } else if (text.compare(k, 6, "<NAME>") == 0 || text.compare(k, 8, "<REASON>") == 0) {
       pattern += "(.+)";
-      k += text.compare(k, 6, "<NAME>") == 0 ? 6 : 8;
+      const bool reason = text.compare(k, 8, "<REASON>") == 0;
+      if (reasons != nullptr) reasons->push_back(reason);
+      k += reason ? 8 : 6;
     } else {
       if (std::string("\\^$.|?*+()[]{}").find(text[k]) != std::string::npos) pattern += '\\';
       pattern += text[k++];
@@ -232,12 +240,33 @@ std::size_t distanceWithin(const std::string& part, const std::string& text) {
   }
   return best;
 }
+// The system's words for why a file could not be written, which the program
+// passes on: the C library's (strerror, in the C locale) and the few of
+// Windows' (FormatMessage, which cannot be asked here) that its guide
+// quotes.
+std::set<std::string> systemsReasons() {
+  std::set<std::string> reasons = {
+      "Access is denied.",
+      "The system cannot find the path specified.",
+      "There is not enough space on the disk.",
+      "The process cannot access the file because it is being used by another process.",
+  };
+  for (int e = 1; e < 256; ++e) {
+    const std::string text = std::strerror(e);
+    if (text.rfind("Unknown error", 0) != 0) reasons.insert(text);
+  }
+  return reasons;
+}
+
 // ---------------------------------------------------------------------------
 // The checker
 
 struct Checker {
   std::vector<Line> lines = programLines();
   std::vector<std::regex> patterns;
+  std::vector<std::vector<bool>> reasonGroups;  // for each pattern, which of its groups are reasons
+  std::vector<std::regex> ownReasons;           // the program's own reasons, as patterns
+  std::set<std::string> systemReasons = systemsReasons();
   std::vector<std::string> fragments;  // the fixed parts of every line
   std::vector<std::string> parts;      // those long enough that a mistyping could not make another
   std::set<std::string> words = commandWordsOfBothPrompts();
@@ -248,8 +277,14 @@ struct Checker {
   };
 
   Checker() {
+    for (std::string reason : programReasons()) {
+      const std::string::size_type at = reason.find(kAnyRecord);
+      if (at != std::string::npos) reason.replace(at, kAnyRecord.size(), "<N>");
+      ownReasons.push_back(patternOf(reason));
+    }
     for (const Line& l : lines) {
-      patterns.push_back(patternOf(l.text));
+      reasonGroups.emplace_back();
+      patterns.push_back(patternOf(l.text, &reasonGroups.back()));
       for (const std::string& part : fixedParts(l.text)) {
         fragments.push_back(part);
         if (part.size() >= 8) parts.push_back(part);
@@ -257,16 +292,27 @@ struct Checker {
     }
   }
 
+  // A reason the program writes: its own, as it writes it, or the
+  // system's words; "REASON" stands for any.
+  bool isAReason(const std::string& text) const {
+    if (text == "REASON" || systemReasons.count(text) != 0) return true;
+    return std::any_of(ownReasons.begin(), ownReasons.end(),
+                       [&](const std::regex& own) { return std::regex_match(text, own); });
+  }
+
   // A whole line the program writes, or a part of one.
   bool isTheProgramsText(const std::string& q) const {
     if (q.empty()) return false;
-    for (const std::regex& pattern : patterns) {
+    for (std::size_t k = 0; k < patterns.size(); ++k) {
       std::smatch m;
-      if (!std::regex_match(q, m, pattern)) continue;
-      // What stands for a name or a reason is the program's too where it
-      // is near the program's text: "it holds more than 42 records".
+      if (!std::regex_match(q, m, patterns[k])) continue;
+      // What stands for a name is anything not near the program's text; a
+      // reason is one the program gives.
       bool partsHold = true;
-      for (std::size_t g = 1; g < m.size(); ++g) partsHold = partsHold && problem(m[g].str()).empty();
+      for (std::size_t g = 1; g < m.size(); ++g) {
+        const bool reason = reasonGroups[k].at(g - 1);
+        partsHold = partsHold && (reason ? isAReason(m[g].str()) : problem(m[g].str()).empty());
+      }
       if (partsHold) return true;
     }
     // A part of a line: a whole one between what varies (its blanks at
@@ -331,6 +377,12 @@ struct Checker {
         if (recognised != nullptr) *recognised = true;
         return "";
       }
+    }
+    for (std::size_t k = 0; k < patterns.size(); ++k) {
+      std::smatch m;
+      if (std::regex_match(q, m, patterns[k]) &&
+          std::count(reasonGroups[k].begin(), reasonGroups[k].end(), true) > 0)
+        return "a reason neither the program nor the system gives";
     }
     if (isNearTheProgramsText(q)) return "near the program's text, but not what it writes";
     return "";
@@ -463,21 +515,36 @@ std::vector<std::pair<std::size_t, std::size_t>> requestArguments(const std::str
   return args;
 }
 
-// The man page: bold text, and the lines of literal blocks (.nf to .fi).
+// The man page: bold text, with what stands in italics within it (a
+// placeholder: N, NAME, REASON), and the lines of literal blocks (.nf to
+// .fi). Outside literal blocks bold text goes on over a line end, as roff
+// fills it: a run that reaches the end of a line and the bold that begins
+// the next are one quote, a blank between; a request that breaks the line
+// (.PP, .TP and the like) ends it.
 std::vector<Quote> manQuotes(const std::string& doc) {
   std::vector<Quote> quotes;
   bool literal = false;
+  char textFont = 'R';  // the font of text lines, which goes on from one to the next
+  Quote open;           // bold text that reached the end of its line, outside literal blocks
+  auto flush = [&] {
+    if (!open.text.empty()) quotes.push_back(open);
+    open = Quote();
+  };
   for (std::size_t k = 0; k < doc.size();) {
     const std::size_t end = std::min(doc.find('\n', k), doc.size());
     ManText line;
-    char font = 'R';
     if (doc[k] == '.') {
+      char font = 'R';
       std::size_t nameEnd = k + 1;
       while (nameEnd < end && doc[nameEnd] != ' ') ++nameEnd;
       const std::string request = doc.substr(k + 1, nameEnd - k - 1);
       if (request == "nf") literal = true;
       if (request == "fi") literal = false;
       const auto args = requestArguments(doc, nameEnd, end);
+      const bool fontRequest =
+          request == "B" || request == "I" ||
+          (request.size() == 2 && std::string("BRI").find(request[0]) != std::string::npos &&
+           std::string("BRI").find(request[1]) != std::string::npos);
       if (request == "B" || request == "I") {
         for (std::size_t a = 0; a < args.size(); ++a) {
           font = request[0];
@@ -488,54 +555,88 @@ std::vector<Quote> manQuotes(const std::string& doc) {
           }
           roffText(doc, args[a].first, args[a].second, font, line);
         }
-      } else if (request.size() == 2 && std::string("BRI").find(request[0]) != std::string::npos &&
-                 std::string("BRI").find(request[1]) != std::string::npos) {
+      } else if (fontRequest) {
         for (std::size_t a = 0; a < args.size(); ++a) {
           font = request[a % 2];
           roffText(doc, args[a].first, args[a].second, font, line);
         }
+      } else if (request.rfind("\\\"", 0) != 0) {
+        flush();  // a request that breaks the line, or begins or ends a block
       }
     } else {
-      roffText(doc, k, end, font, line);
+      roffText(doc, k, end, textFont, line);
     }
     if (literal && doc[k] != '.') {
+      flush();
       quotes.push_back({line.text, line.at});
     }
+    if (line.text.empty() || line.font[0] == 'R') flush();
     for (std::size_t i = 0; i < line.text.size();) {
       if (line.font[i] != 'B') {
         ++i;
         continue;
       }
       Quote q;
-      for (; i < line.text.size() && line.font[i] == 'B'; ++i) append(q, line.text[i], line.at[i]);
-      quotes.push_back(q);
+      if (i == 0 && !open.text.empty() && !literal) {
+        q = open;
+        append(q, ' ', std::string::npos);
+        open = Quote();
+      } else {
+        flush();
+      }
+      for (; i < line.text.size() && line.font[i] != 'R'; ++i) append(q, line.text[i], line.at[i]);
+      if (i == line.text.size() && !literal) {
+        open = q;
+      } else {
+        quotes.push_back(q);
+      }
     }
     k = end + 1;
   }
+  flush();
   return quotes;
 }
 
-// Plain text: what stands in double quotes on one line, and the lines of
-// examples, indented by four blanks (a list's lines, indented further, are
-// text).
+// Plain text: what stands in double quotes, and the lines of examples,
+// indented by four blanks (a list's lines, indented further, are text). A
+// quote goes on over a line end (read as a blank, the next line's indent
+// left out) to its closing quote in the same paragraph.
 std::vector<Quote> plainTextQuotes(const std::string& doc) {
   std::vector<Quote> quotes;
+  auto isExample = [&doc](std::size_t lineStart, std::size_t lineEnd) {
+    return doc.compare(lineStart, 4, "    ") == 0 && lineStart + 4 < lineEnd && doc[lineStart + 4] != ' ';
+  };
   for (std::size_t k = 0; k < doc.size();) {
-    const std::size_t end = std::min(doc.find('\n', k), doc.size());
-    if (doc.compare(k, 4, "    ") == 0 && k + 4 < end && doc[k + 4] != ' ') {
+    std::size_t end = std::min(doc.find('\n', k), doc.size());
+    if (isExample(k, end)) {
       Quote q;
       for (std::size_t i = k + 4; i < end; ++i) append(q, doc[i], i);
       quotes.push_back(q);
-    } else {
-      for (std::size_t i = k; i < end; ++i) {
-        if (doc[i] != '"') continue;
-        const std::size_t close = doc.find('"', i + 1);
-        if (close == std::string::npos || close > end) break;
-        Quote q;
-        for (std::size_t c = i + 1; c < close; ++c) append(q, doc[c], c);
-        quotes.push_back(q);
-        i = close;
+      k = end + 1;
+      continue;
+    }
+    for (std::size_t i = k; i < end; ++i) {
+      if (doc[i] != '"') continue;
+      Quote q;
+      std::size_t c = i + 1;
+      for (;; ++c) {
+        if (c >= doc.size()) break;
+        if (doc[c] == '"') break;
+        if (doc[c] != '\n') {
+          append(q, doc[c], c);
+          continue;
+        }
+        // The quote goes on in the next line of its paragraph, if it is text.
+        const std::size_t next = c + 1;
+        const std::size_t nextEnd = std::min(doc.find('\n', next), doc.size());
+        if (doc.find_first_not_of(' ', next) >= nextEnd || isExample(next, nextEnd)) break;
+        append(q, ' ', std::string::npos);
+        while (c + 1 < nextEnd && doc[c + 1] == ' ') ++c;
       }
+      if (c >= doc.size() || doc[c] != '"') break;  // no closing quote: not a quote
+      quotes.push_back(q);
+      if (c > end) end = std::min(doc.find('\n', c), doc.size());  // on from where it closed
+      i = c;
     }
     k = end + 1;
   }
