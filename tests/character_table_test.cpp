@@ -160,7 +160,8 @@ TEST(CharacterTable, IsTheOneTheScriptMakesFromTheDatabaseItNames) {
   bool ok = false;
   const std::string out = commandOutput(
       "python3 " + quoted(std::string(QUORVEL_SOURCE_DIR) + "/scripts/make_character_table.py") + " --ucd " +
-          quoted(std::string(QUORVEL_SOURCE_DIR) + "/" + database) + " --output " + quoted(dir.file("ranges.h")),
+          quoted(std::string(QUORVEL_SOURCE_DIR) + "/" + database) + " --output " +
+          quoted(dir.file("ranges.h")),
       &ok);
   ASSERT_TRUE(ok) << out;
   EXPECT_TRUE(dir.readBytes("ranges.h") == table)
@@ -178,7 +179,8 @@ TEST(CharacterTable, TheTreesDatabaseIsTheMachinesWhereBothAreOneVersion) {
   const std::string version = kUnicodeVersion;
   if (firstLine != "# EastAsianWidth-" + version + ".txt") {
     GTEST_SKIP() << "the machine's Unicode Character Database is not " << version << " ("
-                 << (firstLine.empty() ? "none" : firstLine) << "): the tree's copy is checked by the table alone";
+                 << (firstLine.empty() ? "none" : firstLine)
+                 << "): the tree's copy is checked by the table alone";
   }
   for (const char* name : {"UnicodeData.txt", "EastAsianWidth.txt", "PropList.txt", "emoji/emoji-data.txt"}) {
     std::ifstream in(machines + name, std::ios::binary);

@@ -39,6 +39,8 @@ extern const char changedQuestion[];
 extern const char beyondRosterReason[];
 }  // namespace programText
 
+// NOLINTBEGIN(cppcoreguidelines-interfaces-global-init): each array is
+// constant, so initialized before any string is made from it.
 inline const std::string kStart = programText::start;
 // Without "in.txt": the program waits for Enter, then ends with exit status 1.
 inline const std::string kNotFound = programText::notFound;
@@ -75,6 +77,7 @@ inline const std::string kChangedQuestion = programText::changedQuestion;
 std::string damagedRecord(int record);
 std::string namelessRecord(int record);
 inline const std::string kBeyondRosterReason = programText::beyondRosterReason;
+// NOLINTEND(cppcoreguidelines-interfaces-global-init)
 
 // The line that reports a file the save could not write, and why.
 std::string couldNotWrite(const std::string& name, const std::string& reason);

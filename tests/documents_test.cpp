@@ -107,7 +107,7 @@ std::vector<Line> programLines() {
   // of the two files.
   std::vector<std::string> parts = programReasons();
   parts.push_back(kTableFile);
-  parts.push_back("in.txt");
+  parts.emplace_back("in.txt");
   std::vector<Line> all;
   const auto add = [&all](std::string line, bool prompt) {
     for (std::string::size_type at = line.find(kAnyRecord); at != std::string::npos;

@@ -24,7 +24,8 @@
 #include <utility>
 #include <vector>
 
-const char kNobodyCannotReach[] = "quorvel tests: no case that runs the program as the user nobody can run, as nobody cannot reach ";
+const char kNobodyCannotReach[] =
+    "quorvel tests: no case that runs the program as the user nobody can run, as nobody cannot reach ";
 
 bool runningAsRoot() { return ::geteuid() == 0; }
 
@@ -92,11 +93,12 @@ class ReachableCopies {
       }
       folder_ = pattern;
     }
-    const std::string copy = folder_ + "/" + std::filesystem::path(path).filename().string();
+    std::string copy = folder_ + "/" + std::filesystem::path(path).filename().string();
     std::error_code error;
     if (!std::filesystem::exists(copy, error)) {
       std::filesystem::copy_file(path, copy, error);
-      if (error || ::chmod(copy.c_str(), 0755) != 0) throw std::runtime_error("cannot copy " + path + " to " + copy);
+      if (error || ::chmod(copy.c_str(), 0755) != 0)
+        throw std::runtime_error("cannot copy " + path + " to " + copy);
     }
     return copy;
   }
@@ -143,9 +145,10 @@ std::string program() {
 // calls.
 class Launch {
  public:
-  explicit Launch(const RunOptions& options) : options_(options) {
-    user_ = options.unprivileged ? unprivilegedUser() : User{::geteuid(), ::getegid()};
-    dropPrivileges_ = options.unprivileged && runningAsRoot();
+  explicit Launch(const RunOptions& options)
+      : options_(options),
+        user_(options.unprivileged ? unprivilegedUser() : User{::geteuid(), ::getegid()}),
+        dropPrivileges_(options.unprivileged && runningAsRoot()) {
     if (dropPrivileges_) {
       program_ = reachableBy(user_, program_, X_OK);
       stopUnlessReachable(user_, program_, X_OK);
@@ -230,14 +233,14 @@ class Launch {
 
  private:
   const RunOptions& options_;
+  User user_;            // who runs the program
+  bool dropPrivileges_;  // root runs it as another user
   std::string program_ = program();
   std::string command_;            // through the wrapper; empty: the program itself
   std::vector<std::string> args_;  // its name and arguments
   std::vector<char*> argv_;
   std::vector<std::string> env_;
   std::vector<char*> envp_;
-  User user_{};
-  bool dropPrivileges_ = false;
 };
 
 int exitStatus(int waitStatus) {

@@ -54,7 +54,7 @@ struct RunOptions {
   // Run as unprivilegedUser(). As root, where that user cannot reach the
   // program (or the fault library), a copy of it in the scratch space runs.
   bool unprivileged = false;
-  int umask = 022;            // the child's file mode creation mask
+  int umask = 022;  // the child's file mode creation mask
   // "NAME=value" set in the child's environment. The locale variables (LANG,
   // LC_*) are never the test's own: only these, or LC_ALL=C where these set
   // none.
