@@ -494,7 +494,7 @@ TEST_F(Dialogue, SaveKeepsThePermissionsOfTheDataFile) {
       dir,
       {kStart + kPrompt,
        {{"autosort", kPrompt}, {"save", kSaving + kSaveQuestion}, {"y", kSaved + kPrompt}, {"exit", ""}}});
-  struct stat st {};
+  struct stat st = {};
   ASSERT_EQ(0, ::stat(dir.file("in.txt").c_str(), &st));
   EXPECT_EQ(0604u, st.st_mode & 07777);
 }

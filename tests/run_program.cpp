@@ -34,7 +34,7 @@ User unprivilegedUser() {
 
 static void chownTree(const std::string& path, const User& user) {
   if (::lchown(path.c_str(), user.uid, user.gid) != 0) throw std::runtime_error("cannot chown " + path);
-  struct stat st {};
+  struct stat st = {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
   if (DIR* d = ::opendir(path.c_str())) {
     while (dirent* e = ::readdir(d)) {

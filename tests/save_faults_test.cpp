@@ -264,7 +264,7 @@ struct SaveRun {
 };
 
 ino_t inodeOf(const std::string& path) {
-  struct stat st {};
+  struct stat st = {};
   return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 

@@ -26,7 +26,7 @@
 namespace {
 
 struct stat statOf(const std::string& path) {
-  struct stat st {};
+  struct stat st = {};
   if (::lstat(path.c_str(), &st) != 0) ADD_FAILURE() << "no file " << path;
   return st;
 }
