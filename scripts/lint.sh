@@ -46,9 +46,19 @@ else
   echo "${#compiled[@]} files checked"
 fi
 
+# cppcheck is given the build's definitions, which are string literals
+# (with a name only tested by #ifdef set to 1, `"LD_PRELOAD=" QUORVEL_FAULT_SHIM`
+# is a syntax error, and 2.10 skips that configuration without a word);
+# --force keeps every other configuration checked as well. From 2.11 on,
+# cppcheck cuts its search of branches short unless asked for the exhaustive
+# one (and says so, a line for each file): it is asked for it, as it costs
+# under a second here.
 echo "== cppcheck"
+depth=()
+cppcheck --help | grep -q -- '--check-level' && depth=(--check-level=exhaustive)
 cppcheck --quiet --error-exitcode=1 --inline-suppr --enable=warning,performance,portability \
-  --std=c++17 --language=c++ --library=googletest -j "$jobs" -I src \
+  --std=c++17 --language=c++ --library=googletest -j "$jobs" -I src "${depth[@]}" \
+  --force -D'QUORVEL_BINARY="quorvel"' -D'QUORVEL_SOURCE_DIR="."' -D'QUORVEL_FAULT_SHIM="fault_shim.so"' \
   --suppress=missingIncludeSystem \
   --template='{file}:{line}:{column}: {severity}: {message} [{id}]' \
   "${dirs[@]}" || failed+=(cppcheck)

@@ -10,7 +10,7 @@
 
 namespace {
 
-President record(const char* lname, std::vector<int> scores) {
+President record(const char* lname, const std::vector<int>& scores) {
   President p;
   p.lname = lname;
   p.fname = "F";
