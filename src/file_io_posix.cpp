@@ -1,5 +1,6 @@
 // Writing files on POSIX systems (Linux, the BSDs, macOS).
 #include <fcntl.h>
+#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): mkstemp() is POSIX, declared here
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "console.h"
+#include "roster.h"
+#include "text.h"
 
 double avgRank(const President& p) {
   double sum = 0.0;

@@ -11,6 +11,7 @@
 #include "file_io.h"
 #include "program_exit.h"
 #include "terminal.h"
+#include "text.h"
 
 President prez[kRosterSize];
 bool isSaved = false;

@@ -1,12 +1,14 @@
 #include "shell.h"
 
 #include <iostream>
+#include <string>
 
 #include "console.h"
 #include "ordering.h"
 #include "program_exit.h"
 #include "roster.h"
 #include "save.h"
+#include "text.h"
 
 static const char kMainPrompt[] = "Command>";
 

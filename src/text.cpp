@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 #include <streambuf>
+#include <string>
 #include <utility>
 
 #include "program_exit.h"

@@ -16,6 +16,7 @@
 #include "dialogue_texts.h"
 #include "line_editor.h"
 #include "run_program.h"
+#include "scratch_dir.h"
 #include "session.h"
 #include "shell.h"
 

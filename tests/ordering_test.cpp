@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "roster.h"
 
 namespace {
 

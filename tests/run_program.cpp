@@ -6,21 +6,28 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): kill() is POSIX, declared here
+#include <stdio.h>   // NOLINT(modernize-deprecated-headers): popen() is POSIX, declared here
+#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): WIFEXITED() and the like are POSIX, defined here too
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "scratch_dir.h"
 
 bool runningAsRoot() { return ::geteuid() == 0; }
 

@@ -9,18 +9,23 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/types.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
 #include <functional>
+#include <ios>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "dialogue_texts.h"
 #include "run_program.h"
+#include "scratch_dir.h"
 #include "session.h"
 
 namespace {
