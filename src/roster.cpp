@@ -1,5 +1,6 @@
 #include "roster.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -47,7 +48,7 @@ int max(int type) {
   int widest = nameWidth(prez[0]);
   for (const President& p : prez) {
     const int width = nameWidth(p);  // measured once: a name may need decoding
-    if (width > widest) widest = width;
+    widest = std::max(widest, width);
   }
   return widest + 2;
 }

@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
@@ -130,7 +131,7 @@ void Text::growForOneMore() {
 }
 
 void Text::storeRead(const char* s, int n) {
-  if (n > kMaxLength - myLength) n = kMaxLength - myLength;
+  n = std::min(n, kMaxLength - myLength);
   if (n == 0) return;
   const int newLength = myLength + n;
   if (newLength >= myCapacity) reallocate(capacityAfterCharAppends(myCapacity, newLength));
