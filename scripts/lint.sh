@@ -146,10 +146,11 @@ fi
 # under a second here.
 echo "== cppcheck"
 depth=()
-cppcheck --help | grep -q -- '--check-level' && depth=(--check-level=exhaustive)
+[[ "$(cppcheck --help)" == *--check-level* ]] && depth=(--check-level=exhaustive)
 cppcheck --quiet --error-exitcode=1 --inline-suppr --enable=warning,performance,portability \
   --std=c++17 --language=c++ --library=googletest -j "$jobs" -I src "${depth[@]}" \
   --force -D'QUORVEL_BINARY="quorvel"' -D'QUORVEL_SOURCE_DIR="."' -D'QUORVEL_FAULT_SHIM="fault_shim.so"' \
+  -D'QUORVEL_SESSION_CHILD="session_child"' \
   --suppress=missingIncludeSystem \
   --template='{file}:{line}:{column}: {severity}: {message} [{id}]' \
   "${dirs[@]}" || failed+=(cppcheck)
