@@ -15,7 +15,7 @@ inline void removeTree(const std::string& path) {
       const std::string name = e->d_name;
       if (name == "." || name == "..") continue;
       const std::string child = path + "/" + name;
-      struct stat st {};
+      struct stat st = {};
       if (::lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         removeTree(child);
       } else {

@@ -26,11 +26,102 @@ failed=()
 echo "== clang-format (${#sources[@]} files)"
 clang-format --dry-run -Werror "${sources[@]}" || failed+=(clang-format)
 
+# The checks that .clang-tidy and tests/.clang-tidy name and that some
+# supported clang-tidy (14, Debian 12's, to 19, Debian 13's) lacks: those that
+# came after 14, and two that 19 no longer has (cert-dcl21-cpp was dropped,
+# and the analyzer's StdCLibraryFunctions moved from apiModeling to unix).
+# clang-tidy passes over a name it lacks without a word, so the lint says
+# which named checks do not run here, and fails on a name that no supported
+# clang-tidy has (a misspelling) and on a family (bugprone-*), whose checks
+# grow with each release: a check is named only once it has been weighed.
+not_in_every_version=(
+  bugprone-assignment-in-if-condition bugprone-casting-through-void bugprone-chained-comparison
+  bugprone-compare-pointer-to-member-virtual-function bugprone-crtp-constructor-accessibility
+  bugprone-empty-catch bugprone-inc-dec-in-conditions bugprone-incorrect-enable-if
+  bugprone-multi-level-implicit-pointer-conversion bugprone-multiple-new-in-one-expression
+  bugprone-non-zero-enum-to-bool-conversion bugprone-optional-value-conversion
+  bugprone-pointer-arithmetic-on-polymorphic-object bugprone-return-const-ref-from-parameter
+  bugprone-shared-ptr-array-mismatch bugprone-standalone-empty bugprone-suspicious-realloc-usage
+  bugprone-suspicious-stringview-data-usage bugprone-switch-missing-default-case
+  bugprone-unchecked-optional-access bugprone-unique-ptr-array-mismatch bugprone-unsafe-functions
+  bugprone-unused-local-non-trivial-variable
+  cert-ctr56-cpp cert-dcl21-cpp cert-int09-c cert-msc24-c cert-msc33-c cert-msc54-cpp
+  clang-analyzer-apiModeling.Errno clang-analyzer-apiModeling.StdCLibraryFunctions
+  clang-analyzer-apiModeling.TrustReturnsNonnull clang-analyzer-core.BitwiseShift
+  clang-analyzer-core.uninitialized.NewArraySize clang-analyzer-cplusplus.ArrayDelete
+  clang-analyzer-optin.core.EnumCastOutOfRange clang-analyzer-optin.taint.TaintedAlloc
+  clang-analyzer-security.PutenvStackArray clang-analyzer-security.SetgidSetuidOrder
+  clang-analyzer-security.cert.env.InvalidPtr clang-analyzer-unix.BlockInCriticalSection
+  clang-analyzer-unix.Errno clang-analyzer-unix.StdCLibraryFunctions clang-analyzer-unix.Stream
+  cppcoreguidelines-avoid-capturing-lambda-coroutines cppcoreguidelines-avoid-reference-coroutine-parameters
+  cppcoreguidelines-macro-to-enum cppcoreguidelines-misleading-capture-default-by-value
+  cppcoreguidelines-missing-std-forward cppcoreguidelines-no-suspend-with-lock
+  cppcoreguidelines-noexcept-destructor cppcoreguidelines-noexcept-move-operations
+  cppcoreguidelines-noexcept-swap cppcoreguidelines-rvalue-reference-param-not-moved
+  cppcoreguidelines-use-default-member-init
+  misc-confusable-identifiers misc-coroutine-hostile-raii misc-header-include-cycle misc-include-cleaner
+  misc-use-internal-linkage
+  modernize-macro-to-enum modernize-min-max-use-initializer-list modernize-type-traits
+  modernize-use-constraints modernize-use-designated-initializers modernize-use-ranges
+  modernize-use-starts-ends-with modernize-use-std-format modernize-use-std-numbers
+  modernize-use-std-print
+  performance-noexcept-destructor performance-noexcept-swap
+  portability-std-allocator-const
+  readability-avoid-return-with-void-value readability-avoid-unconditional-preprocessor-if
+  readability-enum-initial-value readability-redundant-casting readability-redundant-inline-specifier
+  readability-reference-to-constructed-temporary readability-use-std-min-max
+)
+named_checks() { # the entries of a .clang-tidy's Checks, one a line
+  sed -n '/^Checks:/,/^[^ ]/{/^  /p;}' "$1" | tr ',' '\n' | sed 's/^ *//; s/ *$//' | grep -v '^$'
+}
+
 # The C++ sources of src/ and tests/ that the build compiles; their headers
 # are checked through them (HeaderFilterRegex). The one C file, the library
 # the fault tests preload, replaces C library functions under their own
 # names, which these checks are right to dislike anywhere else.
 echo "== clang-tidy"
+tidy_version="$(clang-tidy --version | sed -n 's/.*LLVM version \([0-9][0-9]*\).*/\1/p')"
+declare -A installed=() versioned=()
+while read -r check; do installed[$check]=1; done < <(clang-tidy --checks='*' --list-checks | sed -n 's/^    //p')
+for check in "${not_in_every_version[@]}"; do versioned[$check]=1; done
+lacking=()
+unknown=()
+families=()
+while read -r entry; do
+  check="${entry#-}"
+  case "$check" in
+    '*') ;;
+    *'*'*) [ "$entry" = "$check" ] && families+=("$check") ;;
+    *)
+      if [ -n "${installed[$check]:-}" ]; then
+        :
+      elif [ -n "${versioned[$check]:-}" ]; then
+        lacking+=("$check")
+      else
+        unknown+=("$check")
+      fi
+      ;;
+  esac
+done < <({ named_checks .clang-tidy && named_checks tests/.clang-tidy; } | sort -u)
+if [ ${#lacking[@]} -gt 0 ]; then
+  echo "clang-tidy $tidy_version lacks ${#lacking[@]} of the named checks, which do not run here: ${lacking[*]}"
+fi
+if [ ${#unknown[@]} -gt 0 ]; then
+  echo "named checks that no supported clang-tidy has (misspelled?): ${unknown[*]}"
+  failed+=(clang-tidy)
+fi
+if [ ${#families[@]} -gt 0 ]; then
+  echo "families named, which grow with each release (name their checks one by one): ${families[*]}"
+  failed+=(clang-tidy)
+fi
+# clang-tidy 19's clang-analyzer-unix.API crashes at the text class's
+# getline(std::cin, line), a getline of two arguments that it checks as
+# POSIX's of three: under 19 it does not run.
+skip=""
+if [ "$tidy_version" = 19 ]; then
+  skip="-clang-analyzer-unix.API"
+  echo "clang-tidy 19 does not run clang-analyzer-unix.API, which crashes at the text class's getline()"
+fi
 if [ ! -f "$build/compile_commands.json" ]; then
   echo "no $build/compile_commands.json: configure the build first (make build)"
   failed+=(clang-tidy)
@@ -41,14 +132,25 @@ else
   # together, and only when there are any.
   # shellcheck disable=SC2016  # expanded by the inner sh, on purpose
   printf '%s\n' "${compiled[@]}" | xargs -P "$jobs" -I{} sh -c '
-    out="$(clang-tidy -p "$1" --quiet "$2" 2>&1)" || { printf "%s\n" "$out"; exit 1; }' sh "$build" {} ||
-    failed+=(clang-tidy)
+    out="$(clang-tidy -p "$1" --quiet ${3:+"--checks=$3"} "$2" 2>&1)" || { printf "%s\n" "$out"; exit 1; }' \
+    sh "$build" {} "$skip" || failed+=(clang-tidy)
   echo "${#compiled[@]} files checked"
 fi
 
+# cppcheck is given the build's definitions, which are string literals
+# (with a name only tested by #ifdef set to 1, `"LD_PRELOAD=" QUORVEL_FAULT_SHIM`
+# is a syntax error, and 2.10 skips that configuration without a word);
+# --force keeps every other configuration checked as well. From 2.11 on,
+# cppcheck cuts its search of branches short unless asked for the exhaustive
+# one (and says so, a line for each file): it is asked for it, as it costs
+# under a second here.
 echo "== cppcheck"
+depth=()
+[[ "$(cppcheck --help)" == *--check-level* ]] && depth=(--check-level=exhaustive)
 cppcheck --quiet --error-exitcode=1 --inline-suppr --enable=warning,performance,portability \
-  --std=c++17 --language=c++ --library=googletest -j "$jobs" -I src \
+  --std=c++17 --language=c++ --library=googletest -j "$jobs" -I src "${depth[@]}" \
+  --force -D'QUORVEL_BINARY="quorvel"' -D'QUORVEL_SOURCE_DIR="."' -D'QUORVEL_FAULT_SHIM="fault_shim.so"' \
+  -D'QUORVEL_SESSION_CHILD="session_child"' \
   --suppress=missingIncludeSystem \
   --template='{file}:{line}:{column}: {severity}: {message} [{id}]' \
   "${dirs[@]}" || failed+=(cppcheck)

@@ -1,6 +1,7 @@
 #include "character_table.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 
 #include "character_table_ranges.h"

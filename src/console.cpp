@@ -1,9 +1,11 @@
 #include "console.h"
 
+#include <initializer_list>
 #include <iostream>
 #include <limits>
 
 #include "program_exit.h"
+#include "text.h"
 
 bool readLine(Text& line) {
   getline(std::cin, line);

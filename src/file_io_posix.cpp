@@ -1,5 +1,6 @@
 // Writing files on POSIX systems (Linux, the BSDs, macOS).
 #include <fcntl.h>
+#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): mkstemp() is POSIX, declared here
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -136,7 +137,7 @@ std::string temporaryName(const std::string& dir) {
 // /proc/self/fd, which not every Linux system mounts.
 bool canNameUnnamedFiles() {
   static const bool can = [] {
-    struct stat st {};
+    struct stat st = {};
     return ::stat("/proc/self/fd", &st) == 0;
   }();
   return can;
@@ -284,7 +285,7 @@ Errno copyAttributes(int /*oldFd*/, int /*newFd*/) { return 0; }
 Errno giveMode(int fd, mode_t mode) {
   // As the file is now: giving it an owner or an access control list may
   // have changed its mode.
-  struct stat now {};
+  struct stat now = {};
   if (::fstat(fd, &now) != 0) return errno;
   if ((now.st_mode & 07777) == mode) return 0;
   return ::fchmod(fd, mode) == 0 ? 0 : errno;
@@ -308,7 +309,7 @@ bool cannotSetMode(Errno e) {
 // give, or the file system cannot keep, is no error: the file is then to be
 // rewritten in place, which keeps them.
 Errno giveAttributes(int fd, const struct stat& old, int oldFd) {
-  struct stat made {};
+  struct stat made = {};
   if (::fstat(fd, &made) != 0) return errno;
   if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
     return errno == EPERM ? kRewriteInPlace : errno;
@@ -412,7 +413,7 @@ Errno writeResolved(const std::string& target, const struct stat& st, const std:
 FileError writeFile(const std::string& path, const std::string& contents) {
   if (path.empty()) return FileError(ENOENT);
   std::string target;
-  struct stat st {};
+  struct stat st = {};
   bool exists = false;
   if (const Errno e = resolveLinks(path, target, st, exists)) return FileError(e);
   return FileError(exists ? writeResolved(target, st, contents)
@@ -420,7 +421,7 @@ FileError writeFile(const std::string& path, const std::string& contents) {
 }
 
 bool stampFile(const std::string& path, FileStamp& stamp) {
-  struct stat st {};
+  struct stat st = {};
   if (::stat(path.c_str(), &st) != 0) return false;
 #ifdef __APPLE__
   const auto& modified = st.st_mtimespec;  // the same field under macOS's name

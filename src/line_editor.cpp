@@ -2,6 +2,7 @@
 #include "line_editor.h"
 
 #include <cstring>
+#include <string>
 
 Completion complete(const char* const* words, const std::string& typed) {
   Completion c{typed, {}};

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "console.h"
+#include "roster.h"
 
 double avgRank(const President& p) {
   double sum = 0.0;

@@ -1,5 +1,6 @@
 #include "roster.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -13,6 +14,7 @@
 #include "file_io.h"
 #include "program_exit.h"
 #include "terminal.h"
+#include "text.h"
 
 President prez[kRosterSize];
 bool isSaved = false;
@@ -48,7 +50,7 @@ int max(int type) {
   int widest = nameWidth(prez[0]);
   for (const President& p : prez) {
     const int width = nameWidth(p);  // measured once: a name may need decoding
-    if (width > widest) widest = width;
+    widest = std::max(widest, width);
   }
   return widest + 2;
 }

@@ -9,6 +9,7 @@
 #include "file_io.h"
 #include "roster.h"
 #include "terminal.h"
+#include "text.h"
 
 static const char kDefaultTableFile[] = "President Rankings.txt";
 

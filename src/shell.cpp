@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <iterator>
+#include <string>
 
 #include "console.h"
 #include "ordering.h"

@@ -2,8 +2,10 @@
 #include "terminal.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iostream>
 #include <iterator>
+#include <string>
 
 #include "display_width.h"
 

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cwchar>
+#include <string>
 
 #include "character_table.h"
 #include "display_width.h"

@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <new>
 #include <stdexcept>
 #include <streambuf>
+#include <string>
 #include <utility>
 
 #include "program_exit.h"
@@ -129,7 +131,7 @@ void Text::growForOneMore() {
 }
 
 void Text::storeRead(const char* s, int n) {
-  if (n > kMaxLength - myLength) n = kMaxLength - myLength;
+  n = std::min(n, kMaxLength - myLength);
   if (n == 0) return;
   const int newLength = myLength + n;
   if (newLength >= myCapacity) reallocate(capacityAfterCharAppends(myCapacity, newLength));

@@ -10,16 +10,14 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "dialogue_texts.h"
-#include "line_editor.h"
 #include "run_program.h"
+#include "scratch_dir.h"
 #include "session.h"
-#include "shell.h"
 
 namespace {
 
@@ -509,7 +507,7 @@ TEST_F(Dialogue, SaveKeepsThePermissionsOfTheDataFile) {
       dir,
       {kStart + kPrompt,
        {{"autosort", kPrompt}, {"save", kSaving + kSaveQuestion}, {"y", kSaved + kPrompt}, {"exit", ""}}});
-  struct stat st {};
+  struct stat st = {};
   ASSERT_EQ(0, ::stat(dir.file("in.txt").c_str(), &st));
   EXPECT_EQ(0604u, st.st_mode & 07777);
 }

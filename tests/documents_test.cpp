@@ -31,6 +31,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 // GCC 12 at -O2 with the sanitizers warns inside <regex> itself of a
 // std::function it takes to be used uninitialised (a false positive of
 // libstdc++'s own code, not of this test's).
@@ -47,7 +48,6 @@
 #include <vector>
 
 #include "dialogue_texts.h"
-#include "ordering.h"
 #include "scratch_dir.h"
 #include "shell.h"
 

@@ -4,12 +4,14 @@
 // data, and its output is compared exactly wherever it is determined.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "dialogue_texts.h"
 #include "run_program.h"
+#include "scratch_dir.h"
 #include "session.h"
 
 namespace {

@@ -22,6 +22,7 @@
 
 #include "dialogue_texts.h"
 #include "run_program.h"
+#include "scratch_dir.h"
 #include "session.h"
 
 namespace {

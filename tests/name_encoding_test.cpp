@@ -10,7 +10,9 @@
 
 #include <string>
 
+#ifdef _WIN32
 #include "display_width.h"
+#endif
 
 namespace {
 

@@ -3,6 +3,8 @@
 // screen, in the sub-shell's numbered table and in the table file), while
 // in.txt keeps every byte of every name.
 #include <gtest/gtest.h>
+#include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale() is POSIX, declared here
+#include <string.h>  // NOLINT(modernize-deprecated-headers): strerror_l() is POSIX, declared here
 
 #include <cerrno>
 #include <clocale>
@@ -13,6 +15,7 @@
 #include "dialogue_texts.h"
 #include "missing_here.h"
 #include "run_program.h"
+#include "scratch_dir.h"
 #include "session.h"
 #include "unicode_text.h"
 

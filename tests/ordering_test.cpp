@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "roster.h"
 
 namespace {
 
-President record(const char* lname, std::vector<int> scores) {
+President record(const char* lname, const std::vector<int>& scores) {
   President p;
   p.lname = lname;
   p.fname = "F";

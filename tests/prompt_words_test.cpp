@@ -111,7 +111,8 @@ TEST(Completion, OffersExactlyTheCommandsOfEachPrompt) {
     std::set<std::string> strays;
     for (const std::string& word : commands) {
       for (std::size_t n = 0; n <= word.size(); ++n) {
-        for (const std::string& match : complete(words, word.substr(0, n)).matches) {
+        const Completion c = complete(words, word.substr(0, n));
+        for (const std::string& match : c.matches) {
           if (commands.count(match) == 0) strays.insert(match);
         }
       }

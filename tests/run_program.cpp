@@ -6,23 +6,30 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): kill() is POSIX, declared here
+#include <stdio.h>   // NOLINT(modernize-deprecated-headers): popen() is POSIX, declared here
+#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): WIFEXITED() and the like are POSIX, defined here too
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include "scratch_dir.h"
 
 const char kNobodyCannotReach[] =
     "quorvel tests: no case that runs the program as the user nobody can run, as nobody cannot reach ";
@@ -39,7 +46,7 @@ User unprivilegedUser() {
 
 static void chownTree(const std::string& path, const User& user) {
   if (::lchown(path.c_str(), user.uid, user.gid) != 0) throw std::runtime_error("cannot chown " + path);
-  struct stat st {};
+  struct stat st = {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
   if (DIR* d = ::opendir(path.c_str())) {
     while (dirent* e = ::readdir(d)) {

@@ -12,15 +12,19 @@
 // the save does instead and what that must show.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): SIGKILL is POSIX, defined here
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <istream>
 #include <iterator>
 #include <ostream>
 #include <set>
@@ -28,10 +32,12 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "dialogue_texts.h"
 #include "run_program.h"
+#include "scratch_dir.h"
 #include "session.h"
 
 namespace {
@@ -264,7 +270,7 @@ struct SaveRun {
 };
 
 ino_t inodeOf(const std::string& path) {
-  struct stat st {};
+  struct stat st = {};
   return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 

@@ -9,24 +9,29 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/types.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
 #include <functional>
+#include <ios>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "dialogue_texts.h"
 #include "run_program.h"
+#include "scratch_dir.h"
 #include "session.h"
 
 namespace {
 
 struct stat statOf(const std::string& path) {
-  struct stat st {};
+  struct stat st = {};
   if (::lstat(path.c_str(), &st) != 0) ADD_FAILURE() << "no file " << path;
   return st;
 }

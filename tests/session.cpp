@@ -4,7 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include "run_program.h"
+#include "scratch_dir.h"
 
 std::string visible(const std::string& s, std::size_t from) {
   static const char hex[] = "0123456789abcdef";
