@@ -55,6 +55,7 @@ std::string baseDir;       // the private folder that holds the scratch folders
 std::vector<std::string> envStrings;
 std::vector<char*> childEnv;  // built once: the child may only call async-signal-safe functions
 bool dropToNobody = false;
+std::string childProgram = QUORVEL_SESSION_CHILD;  // what each session runs: the program, or a copy
 uid_t nobodyUid = 0;
 gid_t nobodyGid = 0;
 
@@ -86,14 +87,14 @@ void prepareChildEnvironment(int coverageFd) {
   childEnv.push_back(nullptr);
 }
 
-// Whether the program can be run as nobody: a checkout under a private
-// folder (such as root's home) cannot.
-bool nobodyCanStartTheProgram() {
+// Whether nobody can start the program at `path`: not from a checkout under a
+// private folder (such as root's home).
+bool nobodyCanStart(const std::string& path) {
   const pid_t pid = ::fork();
   if (pid < 0) finding("fork failed");
   if (pid == 0) {
     const bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(nobodyGid) == 0 && ::setuid(nobodyUid) == 0 &&
-                    ::access(QUORVEL_SESSION_CHILD, X_OK) == 0;
+                    ::access(path.c_str(), X_OK) == 0;
     ::_exit(ok ? 0 : 1);
   }
   int status = 0;
@@ -130,10 +131,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       nobodyUid = pw->pw_uid;
       nobodyGid = pw->pw_gid;
       if (::chmod(baseDir.c_str(), 0755) != 0) finding("chmod failed");
-      dropToNobody = nobodyCanStartTheProgram();
-      if (!dropToNobody) {
-        std::fprintf(stderr, "fuzz_session_process: the user nobody cannot start %s; running it as root\n",
-                     QUORVEL_SESSION_CHILD);
+      dropToNobody = true;
+      if (!nobodyCanStart(childProgram)) {
+        // A checkout that nobody cannot reach: a copy of the program in the
+        // private folder, which it can.
+        bool exists = false;
+        const std::string program = readWholeFile(childProgram, &exists);
+        childProgram = baseDir + "/quorvel_session_child";
+        if (!exists) finding("cannot read " + std::string(QUORVEL_SESSION_CHILD));
+        writeFile(childProgram, program);
+        if (::chmod(childProgram.c_str(), 0755) != 0 || !nobodyCanStart(childProgram)) {
+          finding("the user nobody cannot start " + childProgram);
+        }
       }
     }
   }
@@ -174,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ::setrlimit(RLIMIT_FSIZE, &fileSize);
     char name[] = "quorvel";
     char* argv[] = {name, nullptr};
-    ::execve(QUORVEL_SESSION_CHILD, argv, childEnv.data());
+    ::execve(childProgram.c_str(), argv, childEnv.data());
     ::_exit(127);
   }
   ::close(input);
@@ -195,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (WIFSIGNALED(status)) finding("the program died by signal " + std::to_string(WTERMSIG(status)));
   const int code = WEXITSTATUS(status);
-  if (code == 125 || code == 127) finding("could not start " QUORVEL_SESSION_CHILD);
+  if (code == 125 || code == 127) finding("could not start " + childProgram);
   if (code == kSanitizerStatus) finding("a sanitizer reported an error in the program");
   if (code != 0 && code != 1) finding("exit status " + std::to_string(code));
 

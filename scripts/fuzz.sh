@@ -51,38 +51,63 @@ for name in "${fuzzers[@]}"; do [ "$name" = fuzz_session ] && targets+=(fuzz_ses
 cmake --build "$build" -j "${JOBS:-2}" --target "${targets[@]}"
 
 # fuzz_session runs as the user nobody when started as root (a session can
-# write where a typed file name points): the folders it writes to are given
-# to that user.
-give_to_session_user() {
-  if [ "$(id -u)" -eq 0 ]; then chown -R nobody "$@"; fi
-}
+# write where a typed file name points). What it reads and writes then (its
+# seeds, its dictionary, its corpus and its findings) is copied into a folder
+# of the scratch space given to that user, which can reach it there even from
+# a checkout that it cannot reach (root's home, mode 0700); its findings and
+# new inputs are copied back afterwards.
+session_user_space=""
+smoke_corpus=""
+cleanup() { rm -rf "$session_user_space" "$smoke_corpus"; }
+trap cleanup EXIT
 
 mkdir -p "$build/findings"
-give_to_session_user "$build/findings"
 for name in "${fuzzers[@]}"; do
   seeds="$root/fuzz/corpus/${name#fuzz_}"
-  # fuzz_text grows to about 1 GB in five minutes (the sanitizer's allocator
-  # keeps freed memory); the limit leaves room for longer runs.
-  options=(-max_total_time="$seconds" -artifact_prefix="$build/findings/$name-" -print_final_stats=1
-    -rss_limit_mb=4096)
-  case "$name" in
-    fuzz_text) options+=(-timeout=10) ;;
-    fuzz_data_file) options+=(-timeout=10 -max_len=16384 -dict="$root/fuzz/data_file.dict") ;;
-    # Long sessions: inputs may grow to the longest size at once.
-    fuzz_session) options+=(-timeout=10 -max_len=4096 -len_control=0 -dict="$root/fuzz/session.dict") ;;
-    *) echo "unknown fuzzer: $name" >&2; exit 2 ;;
-  esac
+  dict="$root/fuzz/${name#fuzz_}.dict"
+  findings="$build/findings"
   if [ $smoke -eq 1 ]; then
-    corpus="$(mktemp -d "${TMPDIR:-/tmp}/quorvel-$name-XXXXXX")"
-    trap 'rm -rf "$corpus"' EXIT
+    smoke_corpus="$(mktemp -d "${TMPDIR:-/tmp}/quorvel-$name-XXXXXX")"
+    corpus="$smoke_corpus"
   else
     corpus="$build/corpus/$name"
     mkdir -p "$corpus"
   fi
-  [ "$name" = fuzz_session ] && give_to_session_user "$corpus"
+  kept_corpus="$corpus"
+  if [ "$name" = fuzz_session ] && [ "$(id -u)" -eq 0 ]; then
+    session_user_space="$(mktemp -d "${TMPDIR:-/tmp}/quorvel-$name-nobody-XXXXXX")"
+    mkdir "$session_user_space/corpus" "$session_user_space/findings"
+    cp -R "$seeds" "$session_user_space/seeds"
+    cp "$dict" "$session_user_space/"
+    cp -R "$corpus/." "$session_user_space/corpus/"
+    chmod 755 "$session_user_space"
+    chown -R nobody "$session_user_space"
+    seeds="$session_user_space/seeds" dict="$session_user_space/${dict##*/}"
+    corpus="$session_user_space/corpus" findings="$session_user_space/findings"
+  fi
+  # Back from the user's folder: the findings, and the corpus it grew.
+  copy_back() {
+    [ "$findings" != "$build/findings" ] || return 0
+    cp -R "$findings/." "$build/findings/"
+    [ $smoke -eq 1 ] || cp -R "$corpus/." "$kept_corpus/"
+  }
+  # fuzz_text grows to about 1 GB in five minutes (the sanitizer's allocator
+  # keeps freed memory); the limit leaves room for longer runs.
+  options=(-max_total_time="$seconds" -artifact_prefix="$findings/$name-" -print_final_stats=1
+    -rss_limit_mb=4096)
+  case "$name" in
+    fuzz_text) options+=(-timeout=10) ;;
+    fuzz_data_file) options+=(-timeout=10 -max_len=16384 -dict="$dict") ;;
+    # Long sessions: inputs may grow to the longest size at once.
+    fuzz_session) options+=(-timeout=10 -max_len=4096 -len_control=0 -dict="$dict") ;;
+    *) echo "unknown fuzzer: $name" >&2; exit 2 ;;
+  esac
   echo "== $name: $seconds s"
   # New inputs go to the first folder; the seed corpus is only read.
-  if ! "$build/fuzz/$name" "${options[@]}" "$corpus" "$seeds" >"$build/$name.log" 2>&1; then
+  status=0
+  "$build/fuzz/$name" "${options[@]}" "$corpus" "$seeds" >"$build/$name.log" 2>&1 || status=$?
+  copy_back
+  if [ $status -ne 0 ]; then
     tail -n 60 "$build/$name.log" >&2
     echo "$name: finding; its input is in $build/findings/ (full log: $build/$name.log)" >&2
     exit 1
@@ -102,8 +127,9 @@ for name in "${fuzzers[@]}"; do
       echo "fuzz_session: no seed session of 512 bytes or more in $seeds: no rate on long seeds" >&2
       exit 1
     fi
-    if ! "$build/fuzz/$name" -runs="$rate_runs" -timeout=10 -artifact_prefix="$build/findings/$name-" \
+    if ! "$build/fuzz/$name" -runs="$rate_runs" -timeout=10 -artifact_prefix="$findings/$name-" \
       "${long_seeds[@]}" >"$build/$name-rate.log" 2>&1; then
+      copy_back
       tail -n 60 "$build/$name-rate.log" >&2
       echo "$name: finding on a long seed (full log: $build/$name-rate.log)" >&2
       exit 1
@@ -128,8 +154,6 @@ for name in "${fuzzers[@]}"; do
     fi
     grep -c '^Executed ' "$build/fuzz_session_process.log" | sed 's/$/ sessions replayed/'
   fi
-  if [ $smoke -eq 1 ]; then
-    rm -rf "$corpus"
-    trap - EXIT
-  fi
+  cleanup
+  session_user_space="" smoke_corpus=""
 done
