@@ -318,12 +318,12 @@ RunResult runOnce(const ScratchDir& dir, const std::string& input, const RunOpti
   // Standard input comes from a file, so that any amount can be given without
   // blocking; standard output and error go through pipes, which a file size
   // limit set on the child does not touch.
+  const Launch launch(options);
   const std::string inPath = dir.path() + ".stdin";
   {
     std::ofstream f(inPath, std::ios::binary);
     f << input;
   }
-  const Launch launch(options);
   int outPipe[2], errPipe[2];
   if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
   const int in = ::open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
