@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
-# The package check leaves alone the quorvel a system has: with another
-# version installed before it (0.9-1, a package of three files made here with
-# dpkg-deb), `scripts/package.sh --check` passes, checking the installed
-# package for real, and after it that version is still installed, its files
-# as they were (dpkg --verify) and its program the one that runs.
+# The package check keeps what it promises, and fails where it should:
+#  - it leaves alone the quorvel a system has: with another version installed
+#    before it (0.9-1, a package of three files made here with dpkg-deb),
+#    `scripts/package.sh --check` passes, checking the installed package for
+#    real, and after it that version is still installed, its files as they
+#    were (dpkg --verify) and its program the one that runs;
+#  - a slip in the packages' reproducibility fails it: each slip of a table
+#    (a byte that depends on the file system, the folder or the locale),
+#    made in a copy of this tree, on a tmpfs and on ext4 in turn, makes
+#    `scripts/package.sh --same-bytes` fail, naming the package that differs.
 #
-# All of it runs in a throwaway copy of this system (scripts/throwaway_root.sh),
-# so that 0.9 is never installed on the system itself; the package check then
-# makes its own copy of that copy. The system's own quorvel, or its absence,
-# is checked to be as it was. The packages are built in build-package/ and
-# build-package-windows/, as by the package check itself.
+# All that installs runs in a throwaway copy of this system
+# (scripts/throwaway_root.sh), so that 0.9 is never installed on the system
+# itself: the package check runs in that copy (and copies it again). The
+# system's own quorvel, or its absence, is checked to be as it was. The
+# packages are built in build-package/ and build-package-windows/, as by the
+# package check itself.
 #
-# Needs root and mounts; where the throwaway copy cannot be made the test says
-# so in one line and is skipped, but under CI=true it fails.
+# Needs root and mounts; where the throwaway copy cannot be made the test
+# says so in one line and skips that part, but under CI=true it fails. The
+# slips are made on a tmpfs and ext4 mounted for them where this is root, in
+# the scratch folder elsewhere.
 #
 # Environment: JOBS (default 2), CI
 set -euo pipefail
@@ -29,18 +37,46 @@ fail() {
 old_files=(/usr/bin/quorvel /usr/share/doc/quorvel/copyright /usr/share/quorvel/0.9)
 old_says="quorvel 0.9, an older package"
 
+# The slips, five lines each and a blank one: what the slip is; the file; a
+# line of it, as it is; that line slipped; the package that must then differ.
+slips() {
+  cat <<'EOF'
+Installed-Size from du, which counts what the file system gives a folder
+scripts/package.sh
+sed -i "s/^Installed-Size: .*/Installed-Size: $(installed_size "$stage")/" "$stage/DEBIAN/control"
+sed -i "s/^Installed-Size: .*/Installed-Size: $(du -sk "$stage" | cut -f 1)/" "$stage/DEBIAN/control"
+.deb
+
+the build folder written into a packaged file (the sample, here)
+cmake/install.cmake
+  install(FILES data/in.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  install(CODE "file(WRITE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/examples/in.txt\" \"${PROJECT_BINARY_DIR}\")")
+.deb
+
+a packaged file whose bytes come from locale
+scripts/package.sh
+find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+locale >"$stage/usr/share/doc/quorvel/locale" && find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+.deb
+
+the zip's members in the locale's order
+scripts/package.sh
+(cd "$windows/zip" && find "$top" -type f | LC_ALL=C sort | zip -X -D -q -9 -@ ../"$top.zip")
+(cd "$windows/zip" && find "$top" -type f | sort | zip -X -D -q -9 -@ ../"$top.zip")
+zip
+EOF
+}
+
 if [ "${1:-}" = --in-copy ]; then
   [ "${QUORVEL_THROWAWAY_ROOT:-}" = 1 ] || fail "--in-copy runs only in a throwaway root"
   scratch="$2"
   dpkg -i "$scratch/quorvel_0.9-1_all.deb" >/dev/null
   [ "$(dpkg_state)" = "ii 0.9-1" ] || fail "quorvel 0.9-1 did not install: '$(dpkg_state)'"
   # CI=true: the package check may not skip the installed package here. Its
-  # scratch folders are on the system's file system, as they are outside,
-  # not in the copy's: CPack counts a folder's size on its file system into
-  # the .deb's Installed-Size (4 KiB on ext4, next to nothing on tmpfs).
+  # scratch folders are on this copy's /tmp, a tmpfs: the check passes
+  # wherever TMPDIR points (the outer check had the caller's).
   status=0
-  CI=true TMPDIR="$scratch/tmp" JOBS="${JOBS:-2}" scripts/package.sh --check 2>&1 | tee "$scratch/log" ||
-    status=$?
+  CI=true TMPDIR=/tmp JOBS="${JOBS:-2}" scripts/package.sh --check 2>&1 | tee "$scratch/log" || status=$?
   [ "$status" -eq 0 ] || fail "the package check failed, with quorvel 0.9-1 installed"
   grep -qx 'dpkg -r removed its [0-9]* files and folders, and dpkg -P the rest' "$scratch/log" ||
     fail "the package check did not check the installed package"
@@ -53,40 +89,92 @@ if [ "${1:-}" = --in-copy ]; then
   exit 0
 fi
 
-echo "== the package check, with quorvel 0.9-1 installed before it (in a throwaway copy of this system)"
-# A copy, and in it the copy the package check makes (an overlay file system
-# over an overlay: where / is one already, as in a container, the kernel
-# allows no third).
-if ! throwaway_probe scripts/throwaway_root.sh --ro-bind "$PWD" scripts/throwaway_root.sh --probe; then
-  why="no throwaway copy of this system, and of that copy, can be made here ($throwaway_why)"
-  [ "${CI:-}" != true ] || fail "not run, as $why (CI=true)"
-  echo "package check test: skipped, as $why"
+# --slips SCRATCH [--mount]: each slip of the table, in a copy of this tree
+# made in SCRATCH, makes `scripts/package.sh --same-bytes` fail, naming the
+# package that differs. With --mount (as root, in a mount namespace of its
+# own), the copies are on a tmpfs and on ext4 in turn, mounted for them.
+if [ "${1:-}" = --slips ]; then
+  scratch="$2"
+  places=("$scratch")
+  if [ "${3:-}" = --mount ]; then
+    mkdir "$scratch/on-tmpfs" "$scratch/on-ext4"
+    mount -t tmpfs -o mode=0700 quorvel-slips "$scratch/on-tmpfs"
+    truncate -s 1G "$scratch/slips.ext4"
+    mkfs.ext4 -q -F "$scratch/slips.ext4"
+    mount -o loop "$scratch/slips.ext4" "$scratch/on-ext4"
+    places=("$scratch/on-tmpfs" "$scratch/on-ext4")
+  fi
+  # Every time in the packages is the last commit's, as here.
+  SOURCE_DATE_EPOCH="$(git log -1 --format=%ct)"
+  export SOURCE_DATE_EPOCH
+  git ls-files -z --cached --others --exclude-standard | tar --null -T - --ignore-failed-read -cf "$scratch/sources.tar"
+  n=0
+  while IFS= read -r what && IFS= read -r file && IFS= read -r line && IFS= read -r slipped &&
+    IFS= read -r differs; do
+    IFS= read -r _ || true
+    place="${places[$((n % ${#places[@]}))]}"
+    n=$((n + 1))
+    copy="$place/slip-$n"
+    mkdir "$copy"
+    tar -x -C "$copy" -f "$scratch/sources.tar"
+    LINE="$line" SLIPPED="$slipped" awk '$0 == ENVIRON["LINE"] { $0 = ENVIRON["SLIPPED"]; n++ } { print } END { exit n != 1 }' \
+      "$copy/$file" >"$copy/$file.slipped" || fail "slip $n: $file has not the line it slips: $line"
+    cat "$copy/$file.slipped" >"$copy/$file"
+    rm "$copy/$file.slipped"
+    (cd "$copy" && git init -q && git add -A)
+    status=0
+    (cd "$copy" && JOBS="${JOBS:-2}" scripts/package.sh --same-bytes) >"$copy.log" 2>&1 || status=$?
+    if [ "$status" -eq 0 ] || [ "$(tail -n 1 "$copy.log")" != "package: the $differs made again differs" ]; then
+      cat "$copy.log"
+      fail "slip $n ($what) did not fail the check with \"the $differs made again differs\""
+    fi
+    echo "$what, in a copy on $(fs_kind "$copy"): the $differs made again differs"
+    rm -rf "$copy"
+  done < <(slips)
+  [ "$n" -gt 0 ] || fail "no slip was made"
   exit 0
 fi
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/quorvel-package-test-XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
-# (As /tmp: the package check makes packages there as nobody too.)
-chmod 755 "$scratch"
-mkdir -m 1777 "$scratch/tmp"
-tree="$scratch/quorvel-0.9"
-mkdir -p "$tree/DEBIAN" "$tree/usr/bin" "$tree/usr/share/doc/quorvel" "$tree/usr/share/quorvel"
-printf '#!/bin/sh\necho "%s"\n' "$old_says" >"$tree/usr/bin/quorvel"
-chmod 755 "$tree/usr/bin/quorvel"
-echo "quorvel 0.9-1: a package made by $0" >"$tree/usr/share/doc/quorvel/copyright"
-echo "a file that only quorvel 0.9-1 has" >"$tree/usr/share/quorvel/0.9"
-cat >"$tree/DEBIAN/control" <<'EOF'
+
+echo "== the package check, with quorvel 0.9-1 installed before it (in a throwaway copy of this system)"
+# A copy, and in it the copy the package check makes (an overlay file system
+# over an overlay: where / is one already, as in a container, the kernel
+# allows no third).
+if throwaway_probe scripts/throwaway_root.sh --ro-bind "$PWD" scripts/throwaway_root.sh --probe; then
+  tree="$scratch/quorvel-0.9"
+  mkdir -p "$tree/DEBIAN" "$tree/usr/bin" "$tree/usr/share/doc/quorvel" "$tree/usr/share/quorvel"
+  printf '#!/bin/sh\necho "%s"\n' "$old_says" >"$tree/usr/bin/quorvel"
+  chmod 755 "$tree/usr/bin/quorvel"
+  echo "quorvel 0.9-1: a package made by $0" >"$tree/usr/share/doc/quorvel/copyright"
+  echo "a file that only quorvel 0.9-1 has" >"$tree/usr/share/quorvel/0.9"
+  cat >"$tree/DEBIAN/control" <<'EOF'
 Package: quorvel
 Version: 0.9-1
 Architecture: all
 Maintainer: The quorvel developers <quorvel@example.org>
 Description: an older quorvel, installed before the package check
 EOF
-(cd "$tree" && find usr -type f -exec md5sum {} + | LC_ALL=C sort -k 2 >DEBIAN/md5sums)
-dpkg-deb --root-owner-group --build "$tree" "$scratch/quorvel_0.9-1_all.deb" >/dev/null
+  (cd "$tree" && find usr -type f -exec md5sum {} + | LC_ALL=C sort -k 2 >DEBIAN/md5sums)
+  dpkg-deb --root-owner-group --build "$tree" "$scratch/quorvel_0.9-1_all.deb" >/dev/null
 
-before="$(dpkg_state)"
-scripts/throwaway_root.sh --bind "$PWD" --bind "$scratch" scripts/package_check_test.sh --in-copy "$scratch" ||
-  fail "failed (above)"
-[ "$(dpkg_state)" = "$before" ] || fail "quorvel here was '$before' before the test, and is '$(dpkg_state)' after it"
-echo "package check test: passed; quorvel here is as it was: ${before:-not installed}"
+  before="$(dpkg_state)"
+  scripts/throwaway_root.sh --bind "$PWD" --bind "$scratch" scripts/package_check_test.sh --in-copy "$scratch" ||
+    fail "failed (above)"
+  [ "$(dpkg_state)" = "$before" ] ||
+    fail "quorvel here was '$before' before the test, and is '$(dpkg_state)' after it"
+  echo "quorvel here is as it was: ${before:-not installed}"
+else
+  why="no throwaway copy of this system, and of that copy, can be made here ($throwaway_why)"
+  [ "${CI:-}" != true ] || fail "not run, as $why (CI=true)"
+  echo "skipped, as $why"
+fi
+
+echo "== a slip in the packages' reproducibility fails the check"
+if [ "$(id -u)" -eq 0 ] && unshare --mount true 2>/dev/null; then
+  unshare --mount --propagation private -- scripts/package_check_test.sh --slips "$scratch" --mount
+else
+  scripts/package_check_test.sh --slips "$scratch"
+fi
+echo "package check test: passed"

@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # What the scripts that install quorvel in a throwaway copy of this system
-# share (scripts/package.sh, scripts/package_check_test.sh); sourced, not run.
+# and make the packages again elsewhere share (scripts/package.sh,
+# scripts/package_check_test.sh); sourced, not run.
 #
 #   dpkg_state             what dpkg says of quorvel here: its state and
 #                          version, or nothing.
@@ -9,6 +10,9 @@
 #                          with the reason the probe gave in throwaway_why. A
 #                          probe that fails otherwise ends the script, through
 #                          the script's own fail.
+#   fs_kind FOLDER         the kind of file system FOLDER is on: ext4, tmpfs,
+#                          ... (of the last mount there, where one is mounted
+#                          over another).
 dpkg_state() { dpkg-query -W -f='${db:Status-Abbrev}${Version}' quorvel 2>/dev/null || true; }
 
 throwaway_probe() {
@@ -22,4 +26,11 @@ throwaway_probe() {
   esac
   echo "$throwaway_why"
   fail "$* failed"
+}
+
+fs_kind() {
+  local kind
+  kind="$(findmnt -n -o FSTYPE -T "$1" 2>/dev/null | tail -n 1)" || true
+  [ -n "$kind" ] || kind="$(stat -f -c %T "$1")"
+  echo "$kind"
 }
