@@ -98,8 +98,8 @@ package:
 # wine, both made again on another kind of file system and otherwise, and
 # compared, and cmake --install after a build of the program alone. Then the
 # same check, with another version of quorvel installed before it (in a
-# throwaway copy too), leaves that one installed, and slips of
-# reproducibility fail it.
+# throwaway copy too), leaves that one installed; the installing mode
+# refuses outside a throwaway copy; and slips of reproducibility fail it.
 package-check:
 	JOBS=$(JOBS) scripts/package.sh --check
 	JOBS=$(JOBS) scripts/package_check_test.sh

@@ -40,7 +40,8 @@
 #
 #   scripts/package.sh --installed DEB FOLDER
 #     the checks of the installed package alone, on DEB, with FOLDER for
-#     scratch: run by --check, in the throwaway copy (elsewhere it refuses)
+#     scratch: run by --check, in the throwaway copy; elsewhere it refuses
+#     (in_throwaway_root, scripts/throwaway_probe.sh)
 #
 #   scripts/package.sh --again SCRATCH FOLDER [KIND]
 #     the making again, run by --check and --same-bytes: in FOLDER, from
@@ -64,7 +65,7 @@ fail() {
 if [ "${1:-}" = "--installed" ]; then
   [ $# -eq 3 ] || fail "--installed takes a .deb and a scratch folder"
   # dpkg below changes what is installed: only ever in a throwaway copy.
-  [ "${QUORVEL_THROWAWAY_ROOT:-}" = 1 ] || fail "--installed runs only in a throwaway root (scripts/throwaway_root.sh)"
+  in_throwaway_root || fail "--installed runs only in a throwaway root (scripts/throwaway_root.sh)"
   deb="$2"
   scratch="$3"
   # As a user installs it, over the quorvel there may be.

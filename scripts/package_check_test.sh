@@ -5,6 +5,11 @@
 #    `scripts/package.sh --check` passes, checking the installed package for
 #    real, and after it that version is still installed, its files as they
 #    were (dpkg --verify) and its program the one that runs;
+#  - its checks of the installed package run only in a throwaway copy:
+#    `scripts/package.sh --installed` refuses, with its one line and a
+#    failing status, and leaves 0.9-1 installed, without
+#    QUORVEL_THROWAWAY_ROOT, and with it in an overlay over / that is not a
+#    throwaway copy's (as a container's / may be);
 #  - a slip in the packages' reproducibility fails it: each slip of a table
 #    (a byte that depends on the file system, the folder or the locale),
 #    made in a copy of this tree, on a tmpfs and on ext4 in turn, makes
@@ -12,7 +17,8 @@
 #
 # All that installs runs in a throwaway copy of this system
 # (scripts/throwaway_root.sh), so that 0.9 is never installed on the system
-# itself: the package check runs in that copy (and copies it again). The
+# itself, nor is a guard's slip ever a harm to it: the package check and the
+# refusals run in that copy (which the package check then copies again). The
 # system's own quorvel, or its absence, is checked to be as it was. The
 # packages are built in build-package/ and build-package-windows/, as by the
 # package check itself.
@@ -36,6 +42,9 @@ fail() {
 # The other version's files, and what its program says.
 old_files=(/usr/bin/quorvel /usr/share/doc/quorvel/copyright /usr/share/quorvel/0.9)
 old_says="quorvel 0.9, an older package"
+refusal="package: --installed runs only in a throwaway root (scripts/throwaway_root.sh)"
+# The name of the overlay that is not a throwaway copy's.
+other_root=quorvel-other-root
 
 # The slips, five lines each and a blank one: what the slip is; the file; a
 # line of it, as it is; that line slipped; the package that must then differ.
@@ -68,7 +77,7 @@ EOF
 }
 
 if [ "${1:-}" = --in-copy ]; then
-  [ "${QUORVEL_THROWAWAY_ROOT:-}" = 1 ] || fail "--in-copy runs only in a throwaway root"
+  in_throwaway_root || fail "--in-copy runs only in a throwaway root"
   scratch="$2"
   dpkg -i "$scratch/quorvel_0.9-1_all.deb" >/dev/null
   [ "$(dpkg_state)" = "ii 0.9-1" ] || fail "quorvel 0.9-1 did not install: '$(dpkg_state)'"
@@ -81,12 +90,67 @@ if [ "${1:-}" = --in-copy ]; then
   grep -qx 'dpkg -r removed its [0-9]* files and folders, and dpkg -P the rest' "$scratch/log" ||
     fail "the package check did not check the installed package"
   [ "$(dpkg_state)" = "ii 0.9-1" ] || fail "quorvel 0.9-1 is '$(dpkg_state)' after the package check"
+
+  # Where its guard must refuse, with the .deb just made: a guard that let
+  # it run would put 1.0 in the place of 0.9-1, in this copy alone.
+  echo "== scripts/package.sh --installed, where it must refuse (in the throwaway copy)"
+  deb=(build-package/quorvel_*.deb)
+  mkdir "$scratch/refused" "$scratch/refused-elsewhere"
+  env -u QUORVEL_THROWAWAY_ROOT scripts/package_check_test.sh --refused "${deb[0]}" "$scratch/refused"
+  echo "without QUORVEL_THROWAWAY_ROOT: refused, and quorvel is 0.9-1 still"
+  unshare --mount --propagation private -- scripts/package_check_test.sh --other-root "$scratch" \
+    scripts/package_check_test.sh --refused "${deb[0]}" "$scratch/refused-elsewhere"
+  echo "in an overlay over / that is not a throwaway copy's ($other_root), with QUORVEL_THROWAWAY_ROOT=1:" \
+    "refused, and quorvel is 0.9-1 still"
+
+  [ "$(dpkg_state)" = "ii 0.9-1" ] || fail "quorvel 0.9-1 is '$(dpkg_state)' after the refusals"
   [ -z "$(dpkg --verify quorvel)" ] || { dpkg --verify quorvel; fail "the files of quorvel 0.9-1 changed"; }
   [ "$(dpkg-query -L quorvel | while read -r f; do [ -d "$f" ] || echo "$f"; done | LC_ALL=C sort)" = \
     "$(printf '%s\n' "${old_files[@]}" | LC_ALL=C sort)" ] || fail "quorvel 0.9-1 holds other files now"
   [ "$(/usr/bin/quorvel)" = "$old_says" ] || fail "/usr/bin/quorvel is not 0.9's now"
-  echo "quorvel 0.9-1 is still installed, with its files, after the package check"
+  echo "quorvel 0.9-1 is still installed, with its files, after the package check and the refusals"
   exit 0
+fi
+
+# --refused DEB FOLDER: `scripts/package.sh --installed DEB FOLDER` refuses
+# here, with its line and a failing status, and quorvel is as it was. Only in
+# an overlay over / (a throwaway copy, or the other one below), so that even
+# a guard that lets it through harms no system.
+if [ "${1:-}" = --refused ]; then
+  case "$(root_mount)" in
+    "overlay quorvel-root" | "overlay $other_root") ;;
+    *) fail "--refused runs only in an overlay over / (scripts/package_check_test.sh makes it)" ;;
+  esac
+  before="$(dpkg_state)"
+  status=0
+  said="$(scripts/package.sh --installed "$2" "$3" 2>&1)" || status=$?
+  [ "$status" -ne 0 ] || { echo "$said"; fail "scripts/package.sh --installed ran, where it must refuse"; }
+  [ "$said" = "$refusal" ] || { echo "$said"; fail "scripts/package.sh --installed said the above, not its refusal"; }
+  [ "$(dpkg_state)" = "$before" ] || fail "quorvel was '$before', and is '$(dpkg_state)' after the refusal"
+  exit 0
+fi
+
+# --other-root SCRATCH COMMAND...: COMMAND, with QUORVEL_THROWAWAY_ROOT=1, in
+# an overlay over / named otherwise than a throwaway copy's, its changes on a
+# tmpfs in SCRATCH/other; this tree and SCRATCH bound into it. In a mount
+# namespace of its own (unshare --mount), as root.
+if [ "${1:-}" = --other-root ]; then
+  scratch="$2"
+  shift 2
+  base="$scratch/other"
+  root="$base/root"
+  mkdir "$base"
+  mount -t tmpfs -o mode=0755 "$other_root" "$base"
+  mkdir "$base/upper" "$base/work" "$root"
+  mount -t overlay -o "lowerdir=/,upperdir=$base/upper,workdir=$base/work" "$other_root" "$root"
+  # (/tmp first, as SCRATCH may be in it.)
+  mount -t tmpfs -o mode=1777 "$other_root-tmp" "$root/tmp"
+  for dir in /dev /proc /sys "$PWD" "$scratch"; do
+    mkdir -p "$root$dir"
+    mount --rbind "$dir" "$root$dir"
+  done
+  # shellcheck disable=SC2016  # expanded by the sh in the overlay, on purpose
+  exec chroot "$root" /usr/bin/env QUORVEL_THROWAWAY_ROOT=1 /bin/sh -c 'cd "$1" && shift && exec "$@"' sh "$PWD" "$@"
 fi
 
 # --slips SCRATCH [--mount]: each slip of the table, in a copy of this tree
