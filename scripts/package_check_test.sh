@@ -56,16 +56,16 @@ sed -i "s/^Installed-Size: .*/Installed-Size: $(installed_size "$stage")/" "$sta
 sed -i "s/^Installed-Size: .*/Installed-Size: $(du -sk "$stage" | cut -f 1)/" "$stage/DEBIAN/control"
 .deb
 
-the build folder written into a packaged file (the sample, here)
+the build folder written into a packaged file
 cmake/install.cmake
-  install(FILES data/in.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-  install(CODE "file(WRITE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/examples/in.txt\" \"${PROJECT_BINARY_DIR}\")")
+  # The sample ranking, to copy into an empty folder and start from.
+  install(CODE "file(WRITE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/built-in\" \"${PROJECT_BINARY_DIR}\\n\")")
 .deb
 
 a packaged file whose bytes come from locale
-scripts/package.sh
-find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-locale >"$stage/usr/share/doc/quorvel/locale" && find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+cmake/install.cmake
+  # The sample ranking, to copy into an empty folder and start from.
+  install(CODE "execute_process(COMMAND locale OUTPUT_FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/locale\")")
 .deb
 
 the zip's members in the locale's order
@@ -145,9 +145,12 @@ if [ "${1:-}" = --other-root ]; then
   mount -t overlay -o "lowerdir=/,upperdir=$base/upper,workdir=$base/work" "$other_root" "$root"
   # (/tmp first, as SCRATCH may be in it.)
   mount -t tmpfs -o mode=1777 "$other_root-tmp" "$root/tmp"
-  for dir in /dev /proc /sys "$PWD" "$scratch"; do
-    mkdir -p "$root$dir"
+  for dir in /dev /proc /sys; do
     mount --rbind "$dir" "$root$dir"
+  done
+  for dir in "$PWD" "$scratch"; do
+    mkdir -p "$root$dir"
+    mount --bind "$dir" "$root$dir"
   done
   # shellcheck disable=SC2016  # expanded by the sh in the overlay, on purpose
   exec chroot "$root" /usr/bin/env QUORVEL_THROWAWAY_ROOT=1 /bin/sh -c 'cd "$1" && shift && exec "$@"' sh "$PWD" "$@"
