@@ -92,12 +92,14 @@ test-libcxx:
 package:
 	JOBS=$(JOBS) scripts/package.sh
 
-# The packages, checked: lintian, the .deb installed, run and removed in a
-# throwaway copy of the system (so that the system keeps its own quorvel, or
-# its having none), the zip's files and quorvel.exe under wine, both made
-# again elsewhere and compared, and cmake --install after a build of the
-# program alone. Then the same check, with another version of quorvel
-# installed before it (in a throwaway copy too), leaves that one installed.
+# The packages, checked: lintian and Installed-Size, the .deb installed, run
+# and removed in a throwaway copy of the system (so that the system keeps its
+# own quorvel, or its having none), the zip's files and quorvel.exe under
+# wine, both made again on another kind of file system and otherwise, and
+# compared, and cmake --install after a build of the program alone. Then the
+# same check, with another version of quorvel installed before it (in a
+# throwaway copy too), leaves that one installed; the installing mode
+# refuses outside a throwaway copy; and slips of reproducibility fail it.
 package-check:
 	JOBS=$(JOBS) scripts/package.sh --check
 	JOBS=$(JOBS) scripts/package_check_test.sh

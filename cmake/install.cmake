@@ -3,7 +3,9 @@
 #  - POSIX systems: bin/quorvel and its man page, the sample ranking as
 #    share/doc/quorvel/examples/in.txt, and Debian's copyright file and
 #    changelog under share/doc/quorvel; as a Debian package, made by CPack
-#    (quorvel_1.0.0-1_amd64.deb);
+#    (quorvel_1.0.0-1_amd64.deb), its Installed-Size then counted again by
+#    scripts/package.sh as dpkg-gencontrol counts it (CPack's depends on the
+#    file system);
 #  - Windows: quorvel.exe, the sample ranking as in.txt, README.txt (for a
 #    Windows user) and LICENSE.txt, the text files with CR LF line ends; in a
 #    zip, which scripts/package.sh makes with zip (CPack's would name the

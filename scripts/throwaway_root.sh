@@ -17,9 +17,11 @@
 #     --ro-bind DIR  the same, read-only
 #   The command starts in the folder the script was started from, which must
 #   be in the copy (bound, for instance), with QUORVEL_THROWAWAY_ROOT=1 in its
-#   environment; the script exits with the command's status. With --probe
-#   it makes the copy and runs nothing in it: it finds out whether a copy can
-#   be made here.
+#   environment and the overlay, named quorvel-root, as its / (a script that
+#   may run only in such a copy checks both: in_throwaway_root, in
+#   scripts/throwaway_probe.sh); the script exits with the command's status.
+#   With --probe it makes the copy and runs nothing in it: it finds out
+#   whether a copy can be made here.
 #
 # Where no such copy can be made (not root, no unshare, mounting not
 # permitted, no overlay file system), nothing is run: the script says why in
