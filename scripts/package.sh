@@ -18,8 +18,9 @@
 #       it but its conffiles, and dpkg -P the rest. The system's own quorvel,
 #       or its absence, is checked to be as it was;
 #     - the zip holds quorvel.exe, in.txt (the sample), README.txt and
-#       LICENSE.txt, the text files with CR LF line ends, and README.txt
-#       names every command; quorvel.exe, started under wine in the unzipped
+#       LICENSE.txt, the text files their sources with CR LF line ends (that
+#       README.txt names every command is the documents test's to check);
+#       quorvel.exe, started under wine in the unzipped
 #       folder as a double-click starts it, shows the sample ranking;
 #     - both made again from the same sources, and the same, byte for byte:
 #       on another kind of file system (as root, one mounted for it: a tmpfs,
@@ -411,14 +412,9 @@ crlf packaging/windows/README.txt | cmp -s - "$folder/README.txt" ||
   fail "README.txt is not packaging/windows/README.txt with CR LF line ends"
 crlf LICENSE | cmp -s - "$folder/LICENSE.txt" || fail "LICENSE.txt is not LICENSE with CR LF line ends"
 echo "in.txt, README.txt and LICENSE.txt: their sources, with CR LF line ends"
-# README.txt names each command word of both prompts, as the program has them.
-mapfile -t words < <(sed -n '/k\(Main\|Ordering\)Commands\[\] = {/,/nullptr}/p' src/shell.cpp src/ordering.cpp |
-  grep -o '"[^"]*"' | tr -d '"' | LC_ALL=C sort -u)
-[ ${#words[@]} -ge 10 ] || fail "found no command words in src/shell.cpp and src/ordering.cpp"
-for word in "${words[@]}"; do
-  grep -qwF -- "$word" "$folder/README.txt" || fail "README.txt does not name the command $word"
-done
-echo "README.txt names all ${#words[@]} command words"
+# (That README.txt names each command word of both prompts is the documents
+# test's to check, Documents.QuoteTheProgramExactly, against the program's
+# own lists: README.txt is packaging/windows/README.txt, as just checked.)
 
 # A double-click starts the program in its own folder, with a console.
 echo "== quorvel.exe under wine, started in the unzipped folder"
