@@ -269,13 +269,23 @@ gitdir="$(git -C "$top" rev-parse --path-format=absolute --git-common-dir)"
 logs="$top/build-debian-logs"
 mkdir -p "$logs"
 debs="$(mktemp -d "$top/build-debian-$release-debs-XXXXXX")"
+# Removes a folder of the script's, giving the processes of a run that was
+# killed a moment to end.
+remove() {
+  for _ in 1 2 3 4 5; do
+    rm -rf --one-file-system "$1" 2>/dev/null && return 0
+    sleep 1
+  done
+  rm -rf --one-file-system "$1"
+}
 work=
 run=
-trap '[ -z "$work" ] || rm -rf --one-file-system "$work"; rm -rf --one-file-system "$debs"' EXIT
-# Ctrl-C, or a TERM to this script alone, ends the run: unshare, ended,
-# kills the namespace's first process, and with it every process in it.
-trap '[ -z "$run" ] || kill "$run" 2>/dev/null; exit 130' INT
-trap '[ -z "$run" ] || kill "$run" 2>/dev/null; exit 143' TERM
+trap '[ -z "$work" ] || remove "$work"; remove "$debs"' EXIT
+# Ctrl-C, or a TERM to this script alone, ends the run. unshare holds both
+# back until the namespace ends, so it is killed, and with it the
+# namespace's first process (--kill-child), and so every process in it.
+trap '[ -z "$run" ] || kill -KILL "$run" 2>/dev/null; exit 130' INT
+trap '[ -z "$run" ] || kill -KILL "$run" 2>/dev/null; exit 143' TERM
 
 echo "Debian $release from $mirror${security:+ (security: $security)}, commit $(git -C "$top" log -1 --format='%h %s')"
 failed=()
@@ -292,7 +302,8 @@ for who in "${runs[@]}"; do
   exec {out}> >(tee "$log")
   shown=$!
   # In the background, so that a signal to this script is handled at once
-  # (which sets SIGINT and SIGQUIT to be ignored: set back for the run).
+  # (which has SIGINT and SIGQUIT ignored: set back, for the programs run in
+  # the root).
   env --default-signal=INT,QUIT unshare --mount --pid --fork --kill-child --propagation private -- \
     "$self" --in-namespace "$who" "$release" "$mirror" "$security" "$work" "$commit" "$gitdir" "$self" \
     >&"$out" 2>&1 &
@@ -303,8 +314,7 @@ for who in "${runs[@]}"; do
   wait "$shown" || true
   [ "$status" -eq 0 ] || failed+=("$who")
   echo "time: the run as $who, in all, $((SECONDS - start)) s"
-  # (A process of the run may still be ending.)
-  rm -rf --one-file-system "$work" 2>/dev/null || { sleep 2; rm -rf --one-file-system "$work"; }
+  remove "$work"
   work=
 done
 echo "== Debian $release:"
