@@ -269,6 +269,7 @@ gitdir="$(git -C "$top" rev-parse --path-format=absolute --git-common-dir)"
 logs="$top/build-debian-logs"
 mkdir -p "$logs"
 debs="$(mktemp -d "$top/build-debian-$release-debs-XXXXXX")"
+chmod 0755 "$debs"
 # Removes a folder of the script's, giving the processes of a run that was
 # killed a moment to end.
 remove() {
