@@ -68,7 +68,9 @@ if [ "${1:-}" = --in-root ]; then
   start=$SECONDS
   echo "== make run, typing show, then exit"
   printf 'show\nexit\n' | make run >~/make-run.log 2>&1 || failed+=("make run (exit status $?)")
+  # (The program's last prompt ends no line.)
   cat ~/make-run.log
+  echo
   { printf 'Loading...\nData Loaded.\nCommand>'; cat tests/golden/sample_table.txt; printf 'Command>'; } \
     >~/make-run.expected
   if ! sed -n '/^Loading\.\.\.$/,$p' ~/make-run.log | cmp -s - ~/make-run.expected; then
@@ -290,6 +292,7 @@ trap '[ -z "$run" ] || kill -KILL "$run" 2>/dev/null; exit 143' TERM
 
 echo "Debian $release from $mirror${security:+ (security: $security)}, commit $(git -C "$top" log -1 --format='%h %s')"
 failed=()
+said=()
 for who in "${runs[@]}"; do
   log="$logs/$release-$who.log"
   echo "== Debian $release, as ${who/user/a new user with sudo}: $log"
@@ -313,15 +316,11 @@ for who in "${runs[@]}"; do
   run=
   exec {out}>&-
   wait "$shown" || true
-  [ "$status" -eq 0 ] || failed+=("$who")
+  if [ "$status" -eq 0 ]; then said+=("as $who: passed"); else said+=("as $who: failed"); failed+=("$who"); fi
   echo "time: the run as $who, in all, $((SECONDS - start)) s"
   remove "$work"
   work=
 done
-echo "== Debian $release:"
-if [ ${#failed[@]} -eq 0 ]; then
-  echo "passed, as ${runs[*]}"
-  exit 0
-fi
-echo "failed, as ${failed[*]} (the logs: $logs/)"
-exit 1
+echo "== Debian $release (the logs: $logs/$release-*.log):"
+printf '%s\n' "${said[@]}"
+[ ${#failed[@]} -eq 0 ]
