@@ -51,7 +51,8 @@ new_user=quorvel-user
 repository=/srv/quorvel.git
 
 # --- In the root: the two commands, in a fresh home ---------------------------
-# Started as the user the run is for, in a login shell of that user.
+# Started as the user the run is for: the new user in a login shell (su), or
+# root with the environment .ci/run gives it.
 if [ "${1:-}" = --in-root ]; then
   commit="$2"
   cd ~
