@@ -173,7 +173,13 @@ if [ "${1:-}" = --in-namespace ]; then
     chroot "$root" adduser --disabled-password --comment '' "$new_user" >/dev/null
     echo "$new_user ALL=(ALL) NOPASSWD: ALL" >"$root/etc/sudoers.d/$new_user"
     chmod 0440 "$root/etc/sudoers.d/$new_user"
-    preserve=TERM
+    # The folder a login session of the user has (pam_systemd makes it, and
+    # programs such as wine look for it).
+    uid="$(chroot "$root" id -u "$new_user")"
+    install -d -m 0755 "$root/run/user"
+    install -d -m 0700 -o "$uid" -g "$(chroot "$root" id -g "$new_user")" "$root/run/user/$uid"
+    env+=(XDG_RUNTIME_DIR="/run/user/$uid")
+    preserve=TERM,XDG_RUNTIME_DIR
     [ -z "${JOBS:-}" ] || preserve+=,JOBS
     chroot "$root" /usr/bin/env -i "${env[@]}" su --login --whitelist-environment="$preserve" "$new_user" \
       -c "/usr/local/sbin/debian_release_test.sh --in-root $commit" || status=$?
