@@ -11,7 +11,7 @@ MAKEFLAGS += --no-print-directory
 .NOTPARALLEL:
 
 .PHONY: deps test-deps program build run check test sanitize memcheck fuzz fuzz-smoke terminal lint \
-	test-windows test-libcxx package package-check bench format install
+	test-windows test-libcxx package package-check test-debian13 bench format install
 
 # What building needs (on Debian: installed; elsewhere: what to install is said).
 deps:
@@ -103,6 +103,14 @@ package:
 package-check:
 	JOBS=$(JOBS) scripts/package.sh --check
 	JOBS=$(JOBS) scripts/package_check_test.sh
+
+# The two commands on a fresh Debian 13, as a new user types them: a root
+# made with debootstrap, and in it this commit cloned, `make run` and
+# `make test`; as a new user with sudo, then as root (DEBIAN_AS=user or
+# root for one of them). Run as root on this machine; not part of `make test`.
+DEBIAN_AS ?= both
+test-debian13:
+	JOBS=$(JOBS) scripts/debian_release_test.sh --as $(DEBIAN_AS) trixie
 
 # Benchmarks, in a Release tree of their own; prints the ratios to std::string
 # and to a minimal program.

@@ -28,8 +28,8 @@ done
 run_packages=(cmake g++ make pkg-config libedit-dev)
 test_packages=(libgtest-dev valgrind tmux clang libclang-rt-dev clang-format clang-tidy cppcheck
   libc++-dev libc++abi-dev g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev lintian groff mandoc zip unzip
-  acl attr libcap2-bin shellcheck fusefat dosfstools exfat-fuse exfatprogs ntfs-3g locales-all libc-l10n
-  unicode-data libfribidi-bin python3)
+  acl attr libcap2-bin shellcheck e2fsprogs fusefat dosfstools exfat-fuse exfatprogs ntfs-3g locales-all
+  libc-l10n unicode-data libfribidi-bin python3)
 run_commands=(cmake make)
 test_commands=(valgrind tmux clang++ clang-format clang-tidy cppcheck x86_64-w64-mingw32-g++-posix wine
   groff zip unzip shellcheck fribidi python3)
