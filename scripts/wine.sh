@@ -7,10 +7,20 @@
 #                      has ended: a program started meanwhile can fail. Then
 #                      it keeps one wine server for the whole run, warmed up:
 #                      otherwise each captured run waits for wine's
-#                      background processes.
-#   wine_stop          ends that server, if wine_start started one.
+#                      background processes. Where no runtime folder of the
+#                      user's is named (XDG_RUNTIME_DIR), it names one.
+#   wine_stop          ends that server, if wine_start started one, and
+#                      removes that folder.
 wine_start() {
   export WINEPREFIX="$1" WINEDEBUG=-all
+  # Wine 10 (Debian 13) wants the user's runtime folder, which a login
+  # session names (XDG_RUNTIME_DIR) and a job run as root may not: without
+  # it wine writes an error into the console. A private one then, which
+  # wine_stop removes.
+  if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ]; then
+    wine_runtime_dir="$(mktemp -d "${TMPDIR:-/tmp}/quorvel-wine-runtime-XXXXXX")"
+    export XDG_RUNTIME_DIR="$wine_runtime_dir"
+  fi
   mkdir -p "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1 || true
   wineserver -w
@@ -22,4 +32,5 @@ wine_start() {
 wine_stop() {
   [ "${wine_started:-0}" -eq 1 ] || return 0
   wineserver -k 2>/dev/null || true
+  [ -z "${wine_runtime_dir:-}" ] || rm -rf "$wine_runtime_dir"
 }

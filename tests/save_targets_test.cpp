@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <sys/un.h>
@@ -17,13 +18,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <ios>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "dialogue_texts.h"
+#include "missing_here.h"
 #include "run_program.h"
 #include "scratch_dir.h"
 #include "session.h"
@@ -94,6 +98,7 @@ struct TargetCase {
   std::string tableName;  // typed; empty for the default file
   std::string result;     // what the save says at its end
   std::function<void(const ScratchDir&)> check;
+  bool device = false;  // a device file is made in the folder, which must let it be opened
 };
 
 // How the test's name and failure messages show a case (the bytes of the
@@ -102,12 +107,33 @@ void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
 
 class SaveTargets : public testing::TestWithParam<TargetCase> {};
 
+// A folder in which a device file can be opened: the system's temporary
+// folder, or where that is mounted nodev (Debian 13 mounts /tmp so), a disk's
+// (/var/tmp), or the build's own folder. Null where none is.
+std::unique_ptr<ScratchDir> folderForDevices() {
+  const std::string binary = QUORVEL_BINARY;
+  for (const std::string& base : {std::filesystem::temp_directory_path().string(), std::string("/var/tmp"),
+                                  binary.substr(0, binary.rfind('/'))}) {
+    struct statvfs fs = {};
+    if (::statvfs(base.c_str(), &fs) == 0 && (fs.f_flag & ST_NODEV) == 0)
+      return std::make_unique<ScratchDir>(base);
+  }
+  return nullptr;
+}
+
 TEST_P(SaveTargets, SaveKeepsWhatTheUserHas) {
   const TargetCase& c = GetParam();
   SCOPED_TRACE(c.what);
   if (windowsProgram()) GTEST_SKIP() << "POSIX's kinds of file; Windows' are in SaveOnWindows";
   if (c.onlyAsRoot && !runningAsRoot()) GTEST_SKIP() << "needs root to arrange";
-  ScratchDir dir;
+  const std::unique_ptr<ScratchDir> folder = c.device ? folderForDevices() : std::make_unique<ScratchDir>();
+  if (folder == nullptr) {
+    missingHere(
+        "no folder here may hold a device that opens: the temporary folder, /var/tmp and the "
+        "build's are all mounted nodev");
+    return;
+  }
+  const ScratchDir& dir = *folder;
   dir.write("in.txt", sampleData());
   ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0755));
   if (c.unprivileged) giveTo(dir, unprivilegedUser());
@@ -230,7 +256,8 @@ const TargetCase kCases[] = {
        EXPECT_TRUE(S_ISCHR(st.st_mode));
        EXPECT_EQ(makedev(1, 3), st.st_rdev);
        EXPECT_EQ(exchangedData(), d.read("in.txt"));
-     }},
+     },
+     true},
 
     {"ReadOnlyFolder", "a writable in.txt in a read-only folder is rewritten in place", true, false,
      [](const ScratchDir& d) {

@@ -15,8 +15,10 @@
 
 namespace fs = std::filesystem;
 
-ScratchDir::ScratchDir() {
-  const fs::path base = fs::temp_directory_path();
+ScratchDir::ScratchDir() : ScratchDir(fs::temp_directory_path().string()) {}
+
+ScratchDir::ScratchDir(const std::string& where) {
+  const fs::path base = where;
   auto seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   for (int tries = 0; tries < 100; ++tries) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;

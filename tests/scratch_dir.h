@@ -5,11 +5,13 @@
 
 #include <string>
 
-// A fresh folder under the system's temporary folder, removed with
-// everything in it on destruction (links removed, not followed).
+// A fresh folder under the system's temporary folder (or under `base`),
+// removed with everything in it on destruction (links removed, not
+// followed).
 class ScratchDir {
  public:
   ScratchDir();
+  explicit ScratchDir(const std::string& base);
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
