@@ -17,19 +17,18 @@ namespace fs = std::filesystem;
 
 ScratchDir::ScratchDir() : ScratchDir(fs::temp_directory_path().string()) {}
 
-ScratchDir::ScratchDir(const std::string& where) {
-  const fs::path base = where;
+ScratchDir::ScratchDir(const std::string& base) {
   auto seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   for (int tries = 0; tries < 100; ++tries) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    const fs::path candidate = base / ("quorvel-test-" + std::to_string(seed >> 40));
+    const fs::path candidate = fs::path(base) / ("quorvel-test-" + std::to_string(seed >> 40));
     std::error_code error;
     if (fs::create_directory(candidate, error)) {
       path_ = candidate.string();
       return;
     }
   }
-  throw std::runtime_error("cannot make a scratch folder in " + base.string());
+  throw std::runtime_error("cannot make a scratch folder in " + base);
 }
 
 ScratchDir::~ScratchDir() {
