@@ -24,5 +24,11 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--
 
 find_program(QUORVEL_WINE NAMES wine wine64)
 if(QUORVEL_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVEL_WINE})
+  # Without TMPDIR: wine 10 (Debian 13) ends at once whenever it is set.
+  find_program(QUORVEL_ENV NAMES env)
+  if(QUORVEL_ENV)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVEL_ENV} -u TMPDIR ${QUORVEL_WINE})
+  else()
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVEL_WINE})
+  endif()
 endif()
