@@ -4,9 +4,10 @@
 # as a person would. Before each line it waits for the prompt to be on the
 # screen with the cursor right behind it, which proves that the program
 # flushes its output before every read. Then it checks what the screen shows
-# and the files that the session saved. A short session of its own presses
-# Ctrl-C at the prompt under dash, which restores no terminal: the terminal's
-# modes must be as before the program. Last, short sessions of their own
+# and the files that the session saved. Short sessions of their own press
+# Ctrl-C at Command>, at Command\sort> and at a number's question under dash,
+# which restores no terminal: the terminal's modes must be as before the
+# program. Last, short sessions of their own
 # show names that hold control characters (escape sequences, BEL, DEL, C1,
 # a byte that is no UTF-8, a zero byte), in a UTF-8 locale and in the C
 # locale: the terminal must show them as '?' and be left untouched by them,
@@ -338,41 +339,60 @@ expect_same "Ctrl-D at the prompt: the terminal is left on a new line" $'Command
   "$(screen_text | tail -2)"
 
 # ---------------------------------------------------------------------------
-# Ctrl-C at the prompt, after a change not saved: the program ends by the
-# signal, saves nothing, and leaves the terminal's modes (echo, lines edited
-# by the terminal, and every other bit `stty -g` gives) as it found them. The
-# program runs under an interactive dash, which, unlike bash, leaves the
-# terminal as a job that a signal ended left it; the modes are read from
+# Ctrl-C at each kind of prompt, after a change not saved: the program ends by
+# the signal, saves nothing, and leaves the terminal's modes (echo, lines
+# edited by the terminal, and every other bit `stty -g` gives) as it found
+# them. The program runs under an interactive dash, which, unlike bash, leaves
+# the terminal as a job that a signal ended left it; the modes are read from
 # outside, through the pane's terminal device, before the program and after
 # it, so a terminal left without echo or line ends cannot hide it.
 
 command -v dash >/dev/null || fail "dash is missing (scripts/install-deps.sh dash)"
-interrupted="$scratch/interrupted"
-mkdir "$interrupted"
-cp "$root/data/in.txt" "$interrupted/in.txt"
-start_session interrupted "$interrupted" 10 env -u ENV PS1='dash$ ' dash -i
-wait_for 'dash$ '
-pane_tty="$(tm display-message -p '#{pane_tty}')"
-modes_before="$(stty -g <"$pane_tty")"
-named_modes_before="$(stty -a <"$pane_tty")"
-type_line "$(printf %q "$program")"
-wait_for "Command>"
-type_line "autosort"
-wait_for "Command>"
-send_keys C-c
-wait_for 'dash$ '
-expect_same "Ctrl-C at the prompt: the terminal's modes by name as before the program (stty -a: echo, icanon ...)" \
-  "$named_modes_before" "$(stty -a <"$pane_tty")"
-expect_same "Ctrl-C at the prompt: the terminal's modes, every bit, as before the program (stty -g)" \
-  "$modes_before" "$(stty -g <"$pane_tty")"
-type_line 'exit $?'
-wait_exit
-expect_same "Ctrl-C at the prompt: the program ended by SIGINT (status 130, as dash gives it)" 130 "$exit_status"
-expect_same "Ctrl-C at the prompt: nothing written after the prompt, and dash's prompt on a new line" \
-  $'Command>autosort\nCommand>\ndash$ exit $?\n[exit 130]' "$(screen_tail 4)"
-expect_same "Ctrl-C at the prompt: nothing saved, the folder holds in.txt alone" in.txt "$(ls -A "$interrupted")"
-expect_same_bytes "Ctrl-C at the prompt: in.txt as it was" "$root/data/in.txt" "$interrupted/in.txt"
-tm kill-server
+
+# ctrl_c_case `name` `where` `last_line` `line|prompt`...: in a folder
+# `name` of its own, types each line and waits for the prompt that follows it;
+# at the last prompt, Ctrl-C. `last_line` is the prompt's line as the screen
+# shows it then, without trailing blanks.
+ctrl_c_case() {
+  local folder="$scratch/$1" where="$2" last_line="$3" step prompt
+  shift 3
+  mkdir "$folder"
+  cp "$root/data/in.txt" "$folder/in.txt"
+  start_session interrupted "$folder" 10 env -u ENV PS1='dash$ ' dash -i
+  wait_for 'dash$ '
+  local pane_tty modes_before named_modes_before
+  pane_tty="$(tm display-message -p '#{pane_tty}')"
+  modes_before="$(stty -g <"$pane_tty")"
+  named_modes_before="$(stty -a <"$pane_tty")"
+  type_line "$(printf %q "$program")"
+  wait_for "Command>"
+  for step in "$@"; do
+    prompt="${step#*|}"
+    type_line "${step%%|*}"
+    wait_for "$prompt"
+  done
+  send_keys C-c
+  wait_for 'dash$ '
+  expect_same "Ctrl-C $where: the terminal's modes by name as before the program (stty -a: echo, icanon ...)" \
+    "$named_modes_before" "$(stty -a <"$pane_tty")"
+  expect_same "Ctrl-C $where: the terminal's modes, every bit, as before the program (stty -g)" \
+    "$modes_before" "$(stty -g <"$pane_tty")"
+  type_line 'exit $?'
+  wait_exit
+  expect_same "Ctrl-C $where: the program ended by SIGINT (status 130, as dash gives it)" 130 "$exit_status"
+  expect_same "Ctrl-C $where: nothing written after the prompt, and dash's prompt on a new line" \
+    "$last_line"$'\ndash$ exit $?\n[exit 130]' "$(screen_tail 3)"
+  expect_same "Ctrl-C $where: nothing saved, the folder holds in.txt alone" in.txt "$(ls -A "$folder")"
+  expect_same_bytes "Ctrl-C $where: in.txt as it was" "$root/data/in.txt" "$folder/in.txt"
+  tm kill-server
+}
+
+first="President #1's Number: " second="President #2's Number: "
+ctrl_c_case at-prompt "at Command>" "Command>" "autosort|Command>"
+ctrl_c_case at-sort-prompt 'at Command\sort>' 'Command\sort>' \
+  'sort|Command\sort>' "swap|$first" "1|$second" '2|Command\sort>'
+ctrl_c_case at-number "at a number's question" "${first% }" \
+  "autosort|Command>" 'sort|Command\sort>' "swap|$first"
 
 # ---------------------------------------------------------------------------
 # Names with control characters, each session a short one of its own
