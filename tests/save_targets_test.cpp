@@ -801,16 +801,34 @@ TEST(SaveAfterADamagedLoad, TheErrorNamesTheRecordTheWarningNamed) {
   EXPECT_TRUE(dir.read("in.txt") == data);
 }
 
-// A table file's name that is another name of in.txt: in.txt ends with the
-// data, and the link stays.
-TEST(SaveTableOverDataFile, ThroughALinkTheDataWins) {
-  ScratchDir dir;
-  dir.write("in.txt", sampleData());
-  ASSERT_EQ(0, ::symlink("in.txt", dir.file("alias").c_str()));
-  expectTranscript(dir, exchangeAndSave("alias", kSaved));
-  EXPECT_EQ(exchangedData(), dir.read("in.txt"));
-  EXPECT_EQ("in.txt", linkTarget(dir.file("alias")));
-  EXPECT_EQ("alias\nin.txt\n", dir.listing());
+// A table file's name that is another name of in.txt, after a load in full:
+// in.txt ends with the data, and the other name stays what it was. The same
+// names as after a damaged load, where in.txt is kept instead.
+TEST(SaveTableOverDataFile, UnderAnyNameTheDataWins) {
+  const struct {
+    std::string typed;
+    std::function<void(const ScratchDir&)> make;  // the other name, made before the program starts
+    std::string listing;                          // the folder's entries after the save
+  } names[] = {
+      {"in.txt", nullptr, "in.txt\n"},
+      {"./in.txt", nullptr, "in.txt\n"},
+      {"alias", [](const ScratchDir& d) { ASSERT_EQ(0, ::symlink("in.txt", d.file("alias").c_str())); },
+       "alias\nin.txt\n"},
+      {"twin",
+       [](const ScratchDir& d) { ASSERT_EQ(0, ::link(d.file("in.txt").c_str(), d.file("twin").c_str())); },
+       "in.txt\ntwin\n"},
+  };
+  for (const auto& name : names) {
+    ScratchDir dir;
+    dir.write("in.txt", sampleData());
+    if (name.make) name.make(dir);
+    expectTranscript(dir, exchangeAndSave(name.typed, kSaved));
+    EXPECT_EQ(exchangedData(), dir.read("in.txt")) << name.typed;
+    EXPECT_EQ(name.listing, dir.listing()) << name.typed;
+    if (name.typed == "alias") {
+      EXPECT_EQ("in.txt", linkTarget(dir.file("alias")));  // still a link, to in.txt
+    }
+  }
 }
 
 }  // namespace
