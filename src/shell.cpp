@@ -37,10 +37,10 @@ enum MainCommand {
   kMainCommandCount
 };
 }  // namespace
-static constexpr const char* kMainCommands[] = {"load",  "save",    "autosort", "exit", "quit", "close",
-                                                "about", "?",       "help",     "cmd",  "man",  "output",
-                                                "show",  "display", "ls",       "sort", nullptr};
-static_assert(std::size(kMainCommands) == kMainCommandCount + 1 && kMainCommands[kSort] != nullptr,
+static const char* const kMainCommands[] = {"load",  "save",    "autosort", "exit", "quit", "close",
+                                            "about", "?",       "help",     "cmd",  "man",  "output",
+                                            "show",  "display", "ls",       "sort", nullptr};
+static_assert(std::size(kMainCommands) == kMainCommandCount + 1,
               "a word for each command, then the null pointer");
 
 const char* const* commandWords(const std::string& prompt) {

@@ -117,17 +117,15 @@ class ReachableCopies {
 // `path`, a file the program is started from or loads (the program, the
 // fault library), as `user` can reach it: itself, or where a folder on its
 // way is closed to that user (a checkout in root's home, mode 0700), a copy.
-std::string reachableBy(const User& user, const std::string& path, int access) {
-  static ReachableCopies copies;
-  return userReaches(user, path, access) ? path : copies.copyOf(path);
-}
-
-// Where `user` cannot reach `path` even so, nothing run as that user could
+// Where `user` cannot reach even the copy, nothing run as that user could
 // start: the tests stop at once, saying why and what to do, rather than each
 // case failing with the status of a program that was never started.
-void stopUnlessReachable(const User& user, const std::string& path, int access) {
-  if (userReaches(user, path, access)) return;
-  std::cerr << kNobodyCannotReach << path
+std::string reachableBy(const User& user, const std::string& path, int access) {
+  static ReachableCopies copies;
+  if (userReaches(user, path, access)) return path;
+  std::string copy = copies.copyOf(path);
+  if (userReaches(user, copy, access)) return copy;
+  std::cerr << kNobodyCannotReach << copy
             << ": set TMPDIR to a folder that every user may search (such as /tmp), or clone into one"
             << std::endl;
   std::exit(2);
@@ -158,7 +156,6 @@ class Launch {
         dropPrivileges_(options.unprivileged && runningAsRoot()) {
     if (dropPrivileges_) {
       program_ = reachableBy(user_, program_, X_OK);
-      stopUnlessReachable(user_, program_, X_OK);
     }
     if (!wrapper().empty()) {
       command_ = wrapper() + " " + program_;
@@ -193,9 +190,7 @@ class Launch {
         env_.push_back(set);
         continue;
       }
-      const std::string library = reachableBy(user_, set.substr(preload.size()), R_OK);
-      stopUnlessReachable(user_, library, R_OK);
-      env_.push_back(preload + library);
+      env_.push_back(preload + reachableBy(user_, set.substr(preload.size()), R_OK));
     }
     envp_.reserve(env_.size() + 1);
     for (std::string& e : env_) envp_.push_back(e.data());
