@@ -23,7 +23,7 @@ wine_start() {
     local tool real
     for tool in wine wine64 wineboot wineserver winepath; do
       real="$(command -v "$tool")" || continue
-      printf '#!/bin/sh\nexec env -u TMPDIR %s "$@"\n' "$real" >"$wine_shims/$tool"
+      printf '#!/bin/sh\nexec env -u TMPDIR '\''%s'\'' "$@"\n' "$real" >"$wine_shims/$tool"
       chmod 755 "$wine_shims/$tool"
     done
     export PATH="$wine_shims:$PATH"
