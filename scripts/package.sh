@@ -18,7 +18,7 @@
 #       it but its conffiles, and dpkg -P the rest. The system's own quorvel,
 #       or its absence, is checked to be as it was;
 #     - the zip holds quorvel.exe, in.txt (the sample), README.txt and
-#       LICENSE.txt, the text files their sources with CR LF line ends (that
+#       LICENSE.txt, each text file its source with CR LF line ends (that
 #       README.txt names every command is the documents test's to check);
 #       quorvel.exe, started under wine in the unzipped
 #       folder as a double-click starts it, shows the sample ranking;
