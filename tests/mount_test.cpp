@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -126,6 +127,33 @@ TEST_F(Mounts, FileMountedOverTheDataFileIsRewrittenInPlace) {
   EXPECT_EQ(exchangedTable(), dir.read("work/" + kTableFile));
   unmount(dir.file("work/in.txt"));
   EXPECT_EQ(sampleData(), dir.read("work/in.txt"));  // the file under the mount was not touched
+}
+
+// Two file systems number their files alike: the first file made on each of
+// two fresh ext4 file systems has the same number. A table file there is
+// another file than in.txt, and is written.
+TEST_F(Mounts, TableFileOnAnotherFileSystemWithTheDataFilesNumberIsWritten) {
+  for (const std::string name : {"data", "table"}) {
+    makeExt4(dir.file(name + ".img"), 1024);
+    ASSERT_EQ("", mountImage(dir.file(name + ".img"), folder(name)));
+  }
+  dir.write("data/in.txt", sampleData());
+  dir.write("table/table.txt", kOldTable);
+  struct stat data = {};
+  struct stat table = {};
+  ASSERT_EQ(0, ::stat(dir.file("data/in.txt").c_str(), &data));
+  ASSERT_EQ(0, ::stat(dir.file("table/table.txt").c_str(), &table));
+  ASSERT_EQ(data.st_ino, table.st_ino) << "the two files have not the same number";
+  ASSERT_NE(data.st_dev, table.st_dev);
+  RunOptions options;
+  options.folder = "data";
+  const RunResult r =
+      runProgram(dir, "sort\nswap\n1\n2\ndone\nsave\nn\n../table/table.txt\nexit\n", options);
+  EXPECT_EQ(beforeSaveResult() + kFileName + kSaved + kPrompt, r.out);
+  EXPECT_EQ(exchangedTable(), dir.read("table/table.txt"));
+  EXPECT_EQ(exchangedData(), dir.read("data/in.txt"));
+  unmount(dir.file("data"));
+  unmount(dir.file("table"));
 }
 
 // A full file system: a replacement fails before the old file is touched; a

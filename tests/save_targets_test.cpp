@@ -206,6 +206,24 @@ const TargetCase kCases[] = {
        EXPECT_EQ(exchangedTable(), d.read("table-real.txt"));
      }},
 
+    // An absolute target names its file from the root, whatever folder the
+    // link was reached through; the next link's likewise.
+    {"AbsoluteLinksThroughAFolder", "a name through a folder to a chain of absolute links is followed", false,
+     false,
+     [](const ScratchDir& d) {
+       ASSERT_EQ(0, ::mkdir(d.file("sub").c_str(), 0755));
+       d.write("table-real.txt", "old table\n");
+       ASSERT_EQ(0, ::symlink(d.file("table-real.txt").c_str(), d.file("sub/hop").c_str()));
+       ASSERT_EQ(0, ::symlink(d.file("sub/hop").c_str(), d.file("sub/link").c_str()));
+     },
+     "sub/link", kSaved,
+     [](const ScratchDir& d) {
+       EXPECT_EQ(d.file("sub/hop"), linkTarget(d.file("sub/link")));
+       EXPECT_EQ(d.file("table-real.txt"), linkTarget(d.file("sub/hop")));
+       EXPECT_EQ(exchangedTable(), d.read("table-real.txt"));
+       EXPECT_EQ(exchangedData(), d.read("in.txt"));
+     }},
+
     {"DanglingLink", "a dangling link: the file it names is created", false, false,
      [](const ScratchDir& d) { ASSERT_EQ(0, ::symlink("made.txt", d.file("table-link").c_str())); },
      "table-link", kSaved,
