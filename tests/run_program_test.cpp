@@ -1,10 +1,12 @@
 // The harness's own rules: under wine, a run that wine ended before the
 // program wrote anything is made again, and no other run is (a stand-in for
 // wine, a script named "wine" that fails as told, runs the Linux program);
-// as root, the runs as the user nobody start a program that nobody can
-// reach, or the tests stop at once.
+// a transcript fails on anything written to standard error (a stand-in for
+// the program); as root, the runs as the user nobody start a program, and
+// preload a fault library, that nobody can reach, or the tests stop at once.
 #include "run_program.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>  // NOLINT(modernize-deprecated-headers): setenv() is POSIX, declared here
 #include <sys/stat.h>
@@ -96,6 +98,57 @@ TEST_F(WineStandIn, NoOtherRunIsMadeAgain) {
   EXPECT_EQ(3, runs());
 }
 
+// A transcript is the whole of what the program writes: a stand-in for the
+// program that shows the transcript's text but writes to standard error as
+// well fails it, captured (where standard error is checked apart) and live
+// (where it is part of the output); the same stand-in silent there passes.
+TEST(TranscriptStandIn, StandardErrorFailsATranscript) {
+  if (std::getenv("QUORVEL_WRAPPER") != nullptr || std::getenv("QUORVEL_PROGRAM") != nullptr) {
+    GTEST_SKIP() << "the tests already run the program through a tool of their own";
+  }
+  ScratchDir dir, tools;
+  tools.write("shown", kStart + kPrompt);
+  const Transcript transcript = {kStart + kPrompt, {{"exit", ""}}};
+  const struct {
+    const char* what;
+    std::string more;     // what the stand-in does besides showing the transcript's text
+    std::string written;  // what that writes to standard error, which the failure must show
+  } cases[] = {
+      {"silent", "", ""},
+      {"a line on standard error", "echo 'a word aside' >&2", "a word aside"},
+      {"an escape alone on standard error", "printf '\\033' >&2", "\033"},
+  };
+  for (const auto& c : cases) {
+    for (const bool live : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (live ? ", live" : ", captured"));
+      tools.write("quorvel", "#!/bin/sh\ncat '" + tools.file("shown") + "'\nread -r line\n" + c.more + "\n");
+      ASSERT_EQ(0, ::chmod(tools.file("quorvel").c_str(), 0755));
+      ASSERT_EQ(0, ::setenv("QUORVEL_PROGRAM", tools.file("quorvel").c_str(), 1));
+      testing::TestPartResultArray failures;
+      {
+        const testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        try {
+          if (live) {
+            expectLiveTranscript(dir, transcript);
+          } else {
+            expectTranscript(dir, transcript);
+          }
+        } catch (const testing::AssertionException&) {
+          // the transcript's end, at its first difference
+        }
+      }
+      ::unsetenv("QUORVEL_PROGRAM");
+      EXPECT_EQ(c.written.empty() ? 0 : 1, failures.size());
+      for (int k = 0; k < failures.size(); ++k) {
+        const std::string message = failures.GetTestPartResult(k).message();
+        EXPECT_NE(std::string::npos, message.find(visible(c.written)))
+            << "the failure does not show what was written there: " << message;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 // As root, the cases about permissions run the program as the user nobody.
@@ -141,5 +194,33 @@ TEST(RunAsNobody, FromAFolderNobodyCannotSearch) {
   const std::size_t end = out.find('\n', line);
   EXPECT_EQ(std::string::npos, out.find('\n', end + 1)) << "more than the one line after it:\n" << out;
   EXPECT_NE(std::string::npos, out.find("set TMPDIR to a folder that every user may search", line)) << out;
+}
+#endif
+
+#ifdef QUORVEL_FAULT_SHIM
+// The fault library, where nobody cannot reach it (in a folder of mode 0700,
+// as a checkout in root's home is), is preloaded into a run as nobody all the
+// same, from a copy: the fault it is told to make is made, and the loader
+// has nothing to say.
+TEST(RunAsNobody, AFaultLibraryNobodyCannotReachIsPreloaded) {
+  if (!runningAsRoot()) GTEST_SKIP() << "only root runs the program as another user";
+  if (windowsProgram()) GTEST_SKIP() << "the faults come from a library preloaded into a Linux program";
+  ScratchDir closed, dir;
+  ASSERT_EQ(0, ::chmod(closed.path().c_str(), 0700));
+  const std::string library = closed.file("libquorvel_fault_shim.so");
+  runCommand("cp " + quoted(QUORVEL_FAULT_SHIM) + " " + quoted(library));
+  dir.write("in.txt", sampleData());
+  giveTo(dir, unprivilegedUser());
+  // Every call of the save on the table file fails as a full disk would.
+  RunOptions options = withFaultLibrary({"QUORVEL_FAULT_ON=" + kTableFile, "QUORVEL_FAULT_AT=1",
+                                         "QUORVEL_FAULT_COUNT=1000", "QUORVEL_FAULT_ERRNO=28"});
+  for (std::string& setting : options.environment) {
+    if (setting.rfind("LD_PRELOAD=", 0) == 0) setting = "LD_PRELOAD=" + library;
+  }
+  options.unprivileged = true;
+  const RunResult r = runProgram(dir, kExchangeAndSave, options);
+  EXPECT_EQ(beforeSaveResult() + couldNotWrite(kTableFile, "No space left on device") + kPrompt, r.out);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(exchangedData(), dir.read("in.txt"));
 }
 #endif
