@@ -169,6 +169,47 @@ TEST(CharacterTable, IsTheOneTheScriptMakesFromTheDatabaseItNames) {
       << "src/character_table_ranges.h is not what scripts/make_character_table.py makes from " << database;
 }
 
+// With no database named, the script reads the tree's copy, not the
+// machine's (/usr/share/unicode, Debian's unicode-data), which may be of
+// another version or missing. Where the machine's is of the tree's version,
+// it is hidden for the run (a mount namespace of the script's own, as root
+// or as a user mapped to root), so that reading it would fail.
+TEST(CharacterTable, TheScriptReadsTheTreesDatabaseUnlessToldOtherwise) {
+  if (::access("/usr/bin/python3", X_OK) != 0) {
+    missingHere("no python3 here to run scripts/make_character_table.py (install python3)");
+    return;
+  }
+  std::ifstream width("/usr/share/unicode/EastAsianWidth.txt");
+  std::string firstLine;
+  std::getline(width, firstLine);
+  const bool machinesIsTheTrees = firstLine == "# EastAsianWidth-" + std::string(kUnicodeVersion) + ".txt";
+  ScratchDir dir;
+  const std::string script = quoted(std::string(QUORVEL_SOURCE_DIR) + "/scripts/make_character_table.py");
+  const std::string output = quoted(dir.file("ranges.h"));
+  bool ok = false;
+  std::string out;
+  if (!machinesIsTheTrees) {
+    out = commandOutput("python3 " + script + " --output " + output, &ok);
+  } else {
+    const std::string hide = " sh -c 'mount -t tmpfs quorvel-hidden /usr/share/unicode && "
+                             "[ ! -e /usr/share/unicode/EastAsianWidth.txt ] && exec \"$@\"' sh ";
+    std::string unshare = "unshare -m --propagation private";
+    out = commandOutput(unshare + hide + "true", &ok);
+    if (!ok) {
+      unshare = "unshare -r -m --propagation private";
+      out += commandOutput(unshare + hide + "true", &ok);
+    }
+    if (!ok) {
+      missingHere("the machine's Unicode database cannot be hidden here (no mount namespace): " + out);
+      return;
+    }
+    out = commandOutput(unshare + hide + "python3 " + script + " --output " + output, &ok);
+  }
+  ASSERT_TRUE(ok) << out;
+  EXPECT_TRUE(dir.readBytes("ranges.h") == sourceFile("src/character_table_ranges.h"))
+      << "scripts/make_character_table.py, told no database, does not make the tree's table";
+}
+
 // The tree's copy of the database is Unicode's files as they are: where the
 // machine's own database (Debian's unicode-data) is of the same version,
 // each of the four files is byte for byte the machine's.
