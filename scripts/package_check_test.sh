@@ -11,9 +11,10 @@
 #    QUORVEL_THROWAWAY_ROOT, and with it in an overlay over / that is not a
 #    throwaway copy's (as a container's / may be);
 #  - a slip in the packages' reproducibility fails it: each slip of a table
-#    (a byte that depends on the file system, the folder or the locale),
-#    made in a copy of this tree, on a tmpfs and on ext4 in turn, makes
-#    `scripts/package.sh --same-bytes` fail, naming the package that differs.
+#    (a byte that depends on the file system, the folder, the locale or, as
+#    root, the user), made in a copy of this tree, on a tmpfs and on ext4 in
+#    turn, makes `scripts/package.sh --same-bytes` fail, naming the package
+#    that differs.
 #
 # All that installs runs in a throwaway copy of this system
 # (scripts/throwaway_root.sh), so that 0.9 is never installed on the system
@@ -48,6 +49,8 @@ other_root=quorvel-other-root
 
 # The slips, five lines each and a blank one: what the slip is; the file; a
 # line of it, as it is; that line slipped; the package that must then differ.
+# A slip marked "(as root)" is made only where this is root, the one user
+# whose second making is by another user (nobody).
 slips() {
   cat <<'EOF'
 Installed-Size from du, which counts what the file system gives a folder
@@ -66,6 +69,12 @@ a packaged file whose bytes come from locale
 cmake/install.cmake
   # The sample ranking, to copy into an empty folder and start from.
   install(CODE "execute_process(COMMAND locale OUTPUT_FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/locale\")")
+.deb
+
+the builder's user written into a packaged file (as root)
+cmake/install.cmake
+  # The sample ranking, to copy into an empty folder and start from.
+  install(CODE "execute_process(COMMAND id -un OUTPUT_FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/builder\")")
 .deb
 
 the zip's members in the locale's order
@@ -179,6 +188,10 @@ if [ "${1:-}" = --slips ]; then
   while IFS= read -r what && IFS= read -r file && IFS= read -r line && IFS= read -r slipped &&
     IFS= read -r differs; do
     IFS= read -r _ || true
+    if [[ "$what" == *" (as root)" ]] && [ "$(id -u)" -ne 0 ]; then
+      echo "$what: not made, as the packages are made again by this same user"
+      continue
+    fi
     place="${places[$((n % ${#places[@]}))]}"
     n=$((n + 1))
     copy="$place/slip-$n"
