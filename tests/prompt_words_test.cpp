@@ -2,9 +2,11 @@
 // chain of comparisons reads (commandWords gives it). Each word of it is
 // carried out; Tab completes exactly its words; the help line, the program's
 // fixed text, names them all (at "Command>" all but sort, which it has never
-// named); and the session fuzzer's dictionary holds every one of them.
+// named); and the session fuzzer's dictionary and its seed session
+// every_word hold every one of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -89,12 +91,17 @@ TEST(CommandWords, EachIsCarriedOut) {
   }
 }
 
+// The session fuzzer's dictionary holds each word, and so does its seed
+// session every_word, as a line typed.
 TEST(CommandWords, TheSessionFuzzerHasThem) {
   const std::string dict = sourceFile("fuzz/session.dict");
+  const std::vector<std::string> seed = lines(sourceFile("fuzz/corpus/session/every_word"));
   for (const Prompt& p : kPrompts) {
     for (const std::string& word : listOf(p.prompt)) {
       EXPECT_NE(std::string::npos, dict.find("\n\"" + word + "\"\n"))
           << word << " is not in fuzz/session.dict";
+      EXPECT_NE(seed.end(), std::find(seed.begin(), seed.end(), word + "\n"))
+          << word << " is no line of fuzz/corpus/session/every_word";
     }
   }
 }
