@@ -1,8 +1,10 @@
 // The user's documents quote the program: its messages, its prompts and its
-// command words. A quote that is one of them, or close to one, must be
-// exactly what the program writes, so that a user who looks for a message in
-// the documents finds it. The documents: README.md, the man page
-// docs/quorvel.1 and the Windows guide packaging/windows/README.txt.
+// command words. Each quote must be exactly what the program writes, or a
+// kind of text this test knows, or one the test lists for its document; so a
+// user who looks for a message in the documents finds it, and a message
+// renamed in the program fails wherever a document still quotes it. The
+// documents: README.md, the man page docs/quorvel.1 and the Windows guide
+// packaging/windows/README.txt.
 //
 // What the program writes is taken from the dialogue tests' texts
 // (dialogue_texts.h), which those tests hold the program to, with NAME,
@@ -10,21 +12,29 @@
 // from the program's own tables. A quote is whatever a document sets apart
 // as text of the program: a code span or a line of a code block (README.md),
 // bold text or a line of a literal block (the man page), text in double
-// quotes or an indented line (the Windows guide). Each quote must be:
-//  - a whole line the program writes, or a part of one; or
+// quotes or an indented line (the Windows guide); bold text, a code span and
+// a quote in double quotes go on over a line end, as a reader reads them.
+// Each quote must be:
+//  - a whole line the program writes, or a part of one, with a reason the
+//    program or the system gives where the line has one; or
 //  - a prompt followed by what is typed at it, or by more of the program's
 //    lines (a session through a pipe, where nothing typed is shown); or
-//  - none of them and near none of them: anything else a document quotes
-//    (a file name, a command line of the shell).
+//  - of a kind the test knows and near none of the program's texts: a file
+//    name, a command line of the shell, a setting, a key, what the user
+//    types (an answer, a number, a record), a section of the document, and
+//    in README.md, which those who build the program read, a name of the
+//    code; or
+//  - on the document's short list of its other quotes, kept below.
 // Near means: holding a long part of a line the program writes, or that
 // part with a letter or two mistyped; or a command word with one letter
-// mistyped. And each document's section on the commands lists exactly the
-// command words of the program's two prompts.
+// mistyped. A quote that fails is named with its document and line. And
+// each document's section on the commands lists exactly the command words
+// of the program's two prompts.
 //
 // The man page, the user's reference, must quote every line the program
 // writes. Last, the test mistypes each quote it found to be the program's,
-// one at a time, and checks that the mistyped document fails: no quote of
-// the program's text can change unnoticed.
+// one at a time, and checks that the mistyped document fails; and the check
+// itself is fed small documents with the faults it exists to find.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -262,7 +272,7 @@ std::set<std::string> systemsReasons() {
 // The checker
 
 struct Checker {
-  std::vector<Line> lines = programLines();
+  std::vector<Line> lines;
   std::vector<std::regex> patterns;
   std::vector<std::vector<bool>> reasonGroups;  // for each pattern, which of its groups are reasons
   std::vector<std::regex> ownReasons;           // the program's own reasons, as patterns
@@ -270,13 +280,9 @@ struct Checker {
   std::vector<std::string> fragments;  // the fixed parts of every line
   std::vector<std::string> parts;      // those long enough that a mistyping could not make another
   std::set<std::string> words = commandWordsOfBothPrompts();
-  // Quotes near the program's texts that are not meant as them.
-  std::set<std::string> notTheProgramsText = {
-      "sav",   // typed before Tab, which completes it to save
-      "main",  // the function the program starts in
-  };
 
-  Checker() {
+  // What the program writes; the checker's own test gives it less.
+  explicit Checker(std::vector<Line> written = programLines()) : lines(std::move(written)) {
     for (std::string reason : programReasons()) {
       const std::string::size_type at = reason.find(kAnyRecord);
       if (at != std::string::npos) reason.replace(at, kAnyRecord.size(), "<N>");
@@ -331,7 +337,6 @@ struct Checker {
 
   // Near the program's text without being it.
   bool isNearTheProgramsText(const std::string& q) const {
-    if (notTheProgramsText.count(q) != 0) return false;
     for (const std::string& part : parts) {
       if (distanceWithin(part, q) <= 2) return true;
       if (q.size() >= 6 && mismatchesWithin(q, part) == 1) return true;
@@ -705,6 +710,74 @@ std::set<std::string> plainTextCommandList(const std::string& text) {
 }
 
 // ---------------------------------------------------------------------------
+// What else a document quotes
+
+// A file or a folder: a path (a slash in it), or a name with an extension
+// (quorvel.exe, *_test.cpp), a hidden file's name (.clang-tidy), a header
+// (<windows.h>), or a manual page (quorvel(1)).
+bool isFileName(const std::string& q) {
+  static const std::regex path("[\\w.~*@+-]*(/[\\w.~*@+-]+)+/?|[\\w.~*@+-]+/");
+  static const std::regex named(
+      "[\\w*@+-][\\w.*@+-]*\\.[A-Za-z0-9*]+|\\.[\\w-]+|<[\\w./]+>|[\\w.-]+\\([0-9]\\)");
+  return std::regex_match(q, path) || std::regex_match(q, named);
+}
+
+// The commands a document's command lines start: the shell's own, the
+// system's tools the documents send the reader to, and the program.
+const std::set<std::string> kCommands = {
+    "apt",        "apt-get", "cd",     "chcp",     "cmake", "cp",          "ctest",
+    "dash",       "dpkg-buildflags",   "dpkg-gencontrol",   "du",          "fribidi",
+    "git",        "head",    "lintian", "locale",  "make",  "man",         "mkdir",
+    "printf",     "quorvel", "quorvel.exe",        "reprotest",            "sudo",
+    "valgrind",   "wine",
+};
+
+// A command line of the shell: after a shell's prompt ("$ ") if it shows
+// one, and settings (NAME=value) if any, a command or a path to a program,
+// then whatever its arguments are.
+bool isCommandLine(const std::string& q) {
+  static const std::regex line(
+      "(?:\\$ )?(?:[A-Z_][A-Z0-9_]*=(?:\"[^\"]*\"|'[^']*'|[^ ]*) +)*([^ ]+)(?: .*)?");
+  std::smatch m;
+  if (!std::regex_match(q, m, line)) return false;
+  const std::string command = m[1].str();
+  return kCommands.count(command) != 0 || command.find('/') != std::string::npos;
+}
+
+// A setting: a variable of the environment, alone or with its value, or a
+// command's option.
+bool isSetting(const std::string& q) {
+  static const std::regex setting("[A-Z_][A-Z0-9_]*(?:=[^ ]*)?|--?[A-Za-z][\\w-]*(?:=[^ ]+)?");
+  return std::regex_match(q, setting);
+}
+
+// A key of the keyboard.
+bool isKey(const std::string& q) {
+  static const std::regex key(
+      "Ctrl-[A-Z\\\\]|Enter|Tab|Esc|Home|End|Backspace|Delete|Up|Down|Left|Right|F[0-9]+");
+  return std::regex_match(q, key);
+}
+
+// What the user types or the data file holds: an answer, a number, a record
+// as a line of in.txt or a row of the table shows it (its position, its
+// names and its numbers), or a table cut short ("...").
+bool isTyped(const std::string& q) {
+  static const std::regex typed(
+      "[yYnN]|-?[0-9]+| *\\.\\.\\.|"
+      " *(?:[0-9]{1,2} +)?[A-Za-z][\\w.'-]* +[A-Za-z][\\w.'-]*(?: +-?[0-9]+){1,4}");
+  return std::regex_match(q, typed);
+}
+
+// A name of the program's code or of a system's interface: an identifier,
+// with its scope (std::exit) or its call (fsync()); or of a package or a
+// tool (ntfs-3g, quorvel-1.0.0-windows-x86_64).
+bool isNameOfTheCode(const std::string& q) {
+  static const std::regex name(
+      "[A-Za-z_]\\w*(?:::[A-Za-z_]\\w*)*(?:\\(\\))?|[a-z0-9][a-z0-9+._]*(?:-[a-z0-9+._]+)+");
+  return std::regex_match(q, name);
+}
+
+// ---------------------------------------------------------------------------
 // The documents
 
 struct Document {
@@ -712,34 +785,123 @@ struct Document {
   std::vector<Quote> (*quotes)(const std::string&);
   // The section on the commands, and the command words it lists.
   std::set<std::string> (*listedWords)(const std::string& doc);
+  // The titles of its sections, which it may name.
+  std::set<std::string> (*sections)(const std::string& doc);
+  bool quotesCode;  // names of the code are of a kind it quotes (those who build the program read it)
+  // Its other quotes, of no kind the test knows, or near the program's text
+  // without being it.
+  std::set<std::string> others;
 };
+
+// The titles of a document's sections: the lines that follow `marker` (in
+// roff, its request; else an underline of `marker`'s character below them).
+std::set<std::string> titles(const std::string& doc, const std::string& marker, bool underlined) {
+  std::set<std::string> found;
+  const std::vector<std::string> all = lines(doc);
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    std::string line = all[k].substr(0, all[k].size() - 1);
+    if (!underlined && line.compare(0, marker.size(), marker) == 0) {
+      line = line.substr(marker.size());
+      if (line.size() >= 2 && line.front() == '"' && line.back() == '"') line = line.substr(1, line.size() - 2);
+      found.insert(line);
+    }
+    if (underlined && k + 1 < all.size() && !line.empty() &&
+        all[k + 1] == std::string(line.size(), marker[0]) + "\n") {
+      found.insert(line);
+    }
+  }
+  return found;
+}
 
 const Document kDocuments[] = {
     {"README.md", markdownQuotes,
-     [](const std::string& doc) { return wordsQuoted(markdownQuotes(section(doc, "## Commands", "## "))); }},
+     [](const std::string& doc) { return wordsQuoted(markdownQuotes(section(doc, "## Commands", "## "))); },
+     [](const std::string& doc) { return titles(doc, "## ", false); }, true,
+     {
+         "main",  // the function the program starts in, near the command man
+         "[ 85%] Built target quorvel_core",  // the build's lines in a session of make run
+         "[ 90%] Built target quorvel_docs",
+         "[100%] Built target quorvel",
+         "#include",  // the lines that the layers' check reads
+         "// NOLINT(check-name): why",  // how a false alarm is silenced
+         "# shellcheck disable=SCnnnn  # why",
+         "LICENSE",
+         "C.UTF-8",  // a locale
+         "\xC3\xA4",  // ä and 李, typed in a file name
+         "\xE6\x9D\x8E",
+     }},
     {"docs/quorvel.1", manQuotes,
-     [](const std::string& doc) { return wordsQuoted(manQuotes(section(doc, ".SH COMMANDS", ".SH "))); }},
+     [](const std::string& doc) { return wordsQuoted(manQuotes(section(doc, ".SH COMMANDS", ".SH "))); },
+     [](const std::string& doc) { return titles(doc, ".SH ", false); }, false,
+     {
+         "\" load\"",         // lines that are no command
+         "load now",          //
+         "save  show  sort",  // what Tab lists after s
+         "C.UTF-8",           // a locale
+         "signal",            // signal(7)
+     }},
     {"packaging/windows/README.txt", plainTextQuotes,
      [](const std::string& doc) {
        return plainTextCommandList(section(doc, "Commands at the prompt", "Saving"));
+     },
+     [](const std::string& doc) { return titles(doc, "-", true); }, false,
+     {
+         "save  show  sort",  // what Tab lists at s
+         "UTF-8",             // the encodings Notepad offers
+         "ANSI",
+         "UTF-8 with BOM",
      }},
 };
 
-// Each problem of `doc`, one a line; with `recognised`, the quotes found to
-// be the program's text; with `onlyAt`, only of the quotes that hold the
-// document's character there, and of the commands listed.
-std::vector<std::string> problems(const Checker& checker, const Document& d, const std::string& doc,
-                                  std::vector<Quote>* recognised = nullptr,
-                                  std::size_t onlyAt = std::string::npos) {
+// What is wrong with the quote `q` of the document `d`; empty when nothing.
+// `isProgramsText` tells whether it holds the program's text.
+std::string quoteProblem(const Checker& checker, const Document& d, const std::set<std::string>& sections,
+                         const std::string& q, bool& isProgramsText) {
+  isProgramsText = false;
+  if (d.others.count(q) != 0) return "";
+  const std::string problem = checker.problem(q, &isProgramsText);
+  if (!problem.empty() || isProgramsText) return problem;
+  if (isFileName(q) || isCommandLine(q) || isSetting(q) || isKey(q) || isTyped(q) ||
+      sections.count(q) != 0 || (d.quotesCode && isNameOfTheCode(q))) {
+    return "";
+  }
+  return "not what the program writes, nor of a kind this test knows (a file name, a command line, a "
+         "setting, a key, what is typed, a section" +
+         std::string(d.quotesCode ? ", a name of the code" : "") +
+         "), nor on the document's list of other quotes in tests/documents_test.cpp";
+}
+
+// Each problem of the quotes of `doc`, one a line, with the document's name
+// and the quote's line; with `recognised`, the quotes found to be the
+// program's text; with `onlyAt`, only of the quotes that hold the
+// document's character there.
+std::vector<std::string> quoteProblems(const Checker& checker, const Document& d, const std::string& doc,
+                                       std::vector<Quote>* recognised = nullptr,
+                                       std::size_t onlyAt = std::string::npos) {
   std::vector<std::string> found;
+  const std::set<std::string> sections = d.sections(doc);
   for (const Quote& q : d.quotes(doc)) {
     // Where one character was changed, only the quotes that hold it.
     if (onlyAt != std::string::npos && std::find(q.at.begin(), q.at.end(), onlyAt) == q.at.end()) continue;
     bool isProgramsText = false;
-    const std::string problem = checker.problem(q.text, &isProgramsText);
-    if (!problem.empty()) found.push_back(d.path + std::string(": \"") + q.text + "\": " + problem);
+    const std::string problem = quoteProblem(checker, d, sections, q.text, isProgramsText);
+    if (!problem.empty()) {
+      const auto first =
+          std::find_if(q.at.begin(), q.at.end(), [](std::size_t at) { return at != std::string::npos; });
+      const std::size_t at = first == q.at.end() ? 0 : *first;
+      const auto line = 1 + std::count(doc.begin(), doc.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+      found.push_back(d.path + std::string(":") + std::to_string(line) + ": \"" + q.text + "\": " + problem);
+    }
     if (isProgramsText && recognised != nullptr) recognised->push_back(q);
   }
+  return found;
+}
+
+// The same, and the problems of the document's list of the commands.
+std::vector<std::string> problems(const Checker& checker, const Document& d, const std::string& doc,
+                                  std::vector<Quote>* recognised = nullptr,
+                                  std::size_t onlyAt = std::string::npos) {
+  std::vector<std::string> found = quoteProblems(checker, d, doc, recognised, onlyAt);
   const std::set<std::string> listed = d.listedWords(doc);
   for (const std::string& w : listed) {
     if (checker.words.count(w) == 0)
@@ -810,6 +972,100 @@ TEST(Documents, AQuoteMistypedFails) {
       EXPECT_NE("", joined(problems(checker, d, mistyped, nullptr, at)))
           << d.path << ": \"" << q.text << "\" mistyped at its first letter passes";
     }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The check itself, fed the faults it exists to find
+
+const Document& documentNamed(const std::string& path) {
+  return *std::find_if(std::begin(kDocuments), std::end(kDocuments),
+                       [&](const Document& d) { return d.path == path; });
+}
+
+// Small documents of each kind, each quoting one text: one the program
+// writes must pass and be found to be the program's, whole, however the
+// document's markup wraps it; any other must fail, naming the document, the
+// line and the whole quote.
+TEST(DocumentsCheck, PassesTheProgramsTextAndFailsAnythingElse) {
+  const Checker checker;
+  const std::string readme = "README.md", man = "docs/quorvel.1", guide = "packaging/windows/README.txt";
+  const struct {
+    const char* what;
+    std::string document;
+    std::string text;
+    std::string quote;  // the quote found in it
+    bool passes;
+  } cases[] = {
+      {"a reason of the system's", readme, "A save says\n`Error: Could not write in.txt: No space left on device`.\n",
+       "Error: Could not write in.txt: No space left on device", true},
+      {"a reason mistyped", readme, "A save says\n`Error: Could not write in.txt: No space left on devise`.\n",
+       "Error: Could not write in.txt: No space left on devise", false},
+      {"a reason nobody gives", man, ".PP\nA save says\n.B Error: Could not write in.txt: the disk is on fire\n",
+       "Error: Could not write in.txt: the disk is on fire", false},
+      {"a reason nobody gives", guide, "A save says \"Error: Could not write in.txt: the disk is on fire\".\n",
+       "Error: Could not write in.txt: the disk is on fire", false},
+      {"a program's own reason", guide,
+       "A save says \"Error: Could not write in.txt: it holds more than 42 records\".\n",
+       "Error: Could not write in.txt: it holds more than 42 records", true},
+
+      {"bold that roff wraps", man, ".PP\nIt says\n\\fBSorry, I couldn\\(aqt\nunderstand that.\\fR\nand waits.\n",
+       "Sorry, I couldn't understand that.", true},
+      {"bold that roff wraps, mistyped after the line end", man,
+       ".PP\nIt says\n\\fBSorry, I couldn\\(aqt\nundrestand that.\\fR\nand waits.\n",
+       "Sorry, I couldn't undrestand that.", false},
+      {"bold of two requests", man, ".PP\nIt says\n.B Sorry, I couldn\\(aqt\n.B understand that.\n",
+       "Sorry, I couldn't understand that.", true},
+      {"bold of two requests, mistyped in the second", man,
+       ".PP\nIt says\n.B Sorry, I couldn\\(aqt\n.B understand thta.\n", "Sorry, I couldn't understand thta.",
+       false},
+      {"a quote over a line end", guide, "It says \"Sorry, I couldn't\n  understand that.\" and waits.\n",
+       "Sorry, I couldn't understand that.", true},
+      {"a quote over a line end, mistyped after it", guide,
+       "It says \"Sorry, I couldn't\n  understand tht.\" and waits.\n", "Sorry, I couldn't understand tht.",
+       false},
+      {"a code span over a line end", readme, "It says `Sorry, I couldn't\nunderstand that.` and waits.\n",
+       "Sorry, I couldn't understand that.", true},
+      {"a code span over a line end, mistyped after it", readme,
+       "It says `Sorry, I couldn't\nunderstnd that.` and waits.\n", "Sorry, I couldn't understnd that.", false},
+
+      {"a message never written", readme, "It may say `Error: Ranking lost` at the end.\n", "Error: Ranking lost",
+       false},
+      {"a message never written", man, ".PP\nIt may say\n.BR \"Error: Ranking lost\" .\n", "Error: Ranking lost",
+       false},
+      {"a message never written", guide, "It may say \"Ranking lost.\" at the end.\n", "Ranking lost.", false},
+      {"a message never written, in a session", readme, "```\nCommand>save\nSaving...\nSaved in full.\n```\n",
+       "Saved in full.", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.document + ", " + c.what);
+    std::vector<Quote> recognised;
+    const std::string found = joined(quoteProblems(checker, documentNamed(c.document), c.text, &recognised));
+    if (c.passes) {
+      EXPECT_EQ("", found);
+      EXPECT_TRUE(std::any_of(recognised.begin(), recognised.end(), [&](const Quote& q) { return q.text == c.quote; }))
+          << "\"" << c.quote << "\" is not found to be the program's text";
+    } else {
+      const std::string::size_type at = c.text.find(c.quote.substr(0, c.quote.find(' ')));
+      const auto line = 1 + std::count(c.text.begin(), c.text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+      EXPECT_NE(std::string::npos, found.find(c.document + ":" + std::to_string(line) + ": \"" + c.quote + "\": "))
+          << found;
+    }
+  }
+}
+
+// A message the program no longer writes (one renamed, say) fails wherever
+// a document still quotes it: here the program as the check knows it writes
+// no "Save complete.", which each of the three documents quotes.
+TEST(DocumentsCheck, AQuoteOfAMessageNoLongerWrittenFailsInEachDocument) {
+  std::vector<Line> written = programLines();
+  const std::string renamed = kSaved.substr(0, kSaved.size() - 1);
+  written.erase(std::remove_if(written.begin(), written.end(), [&](const Line& l) { return l.text == renamed; }),
+                written.end());
+  const Checker checker(written);
+  for (const Document& d : kDocuments) {
+    const std::string found = joined(quoteProblems(checker, d, sourceFile(d.path)));
+    EXPECT_NE(std::string::npos, found.find(": \"" + renamed + "\": not what the program writes")) << d.path;
   }
 }
 
