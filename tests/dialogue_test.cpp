@@ -462,6 +462,21 @@ TEST_F(Dialogue, SaveUnderATypedName) {
   const std::string named = windowsProgram() ? "  Blank Ends.txt" : "  Blank Ends.txt  ";
   EXPECT_EQ(named + "\nin.txt\n", blanks.listing());
   EXPECT_EQ(sampleTable(), blanks.read(named));
+
+  // A name of blanks only is not the empty name: it is taken as typed, and
+  // makes a file of that name; on Windows, which drops them all, nothing is
+  // left to name a file, and the table file is reported not written.
+  ScratchDir onlyBlanks;
+  onlyBlanks.write("in.txt", sampleData());
+  expectTranscript(onlyBlanks,
+                   {kStart + kPrompt,
+                    {{"save", kSaving + kSaveQuestion},
+                     {"n", kFileName},
+                     {"   ", (windowsProgram() ? couldNotWrite("   ", "REASON") : kSaved) + kPrompt},
+                     {"exit", ""}}});
+  EXPECT_EQ(windowsProgram() ? "in.txt\n" : "   \nin.txt\n", onlyBlanks.listing());
+  if (!windowsProgram()) EXPECT_EQ(sampleTable(), onlyBlanks.read("   "));
+  EXPECT_EQ(sampleData(), onlyBlanks.read("in.txt"));
 }
 
 TEST_F(Dialogue, TableFileNamedLikeTheDataFileEndsWithTheData) {

@@ -331,6 +331,21 @@ const TargetCase kCases[] = {
        EXPECT_EQ(0666u, st.st_mode & 07777);
      }},
 
+    {"OwnFileOfAGroupNotTheUsers",
+     "the user's own file, of a group the user is not in: rewritten in place, of that group still", true, true,
+     [](const ScratchDir& d) {
+       ASSERT_EQ(0, ::chown(d.file("in.txt").c_str(), unprivilegedUser().uid, 0));
+       ASSERT_EQ(0, ::chmod(d.file("in.txt").c_str(), 0640));
+     },
+     "", kSaved,
+     [](const ScratchDir& d) {
+       const struct stat st = statOf(d.file("in.txt"));
+       EXPECT_EQ(exchangedData(), d.read("in.txt"));
+       EXPECT_EQ(unprivilegedUser().uid, st.st_uid);
+       EXPECT_EQ(0u, st.st_gid);
+       EXPECT_EQ(0640u, st.st_mode & 07777);
+     }},
+
     // Owner and group are each kept on their own.
     {"OwnerAloneDiffers", "root saves a file whose owner alone is another user's", false, true,
      [](const ScratchDir& d) { ASSERT_EQ(0, ::chown(d.file("in.txt").c_str(), unprivilegedUser().uid, 0)); },
