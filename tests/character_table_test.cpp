@@ -191,8 +191,9 @@ TEST(CharacterTable, TheScriptReadsTheTreesDatabaseUnlessToldOtherwise) {
   if (!machinesIsTheTrees) {
     out = commandOutput("python3 " + script + " --output " + output, &ok);
   } else {
-    const std::string hide = " sh -c 'mount -t tmpfs quorvel-hidden /usr/share/unicode && "
-                             "[ ! -e /usr/share/unicode/EastAsianWidth.txt ] && exec \"$@\"' sh ";
+    const std::string hide =
+        " sh -c 'mount -t tmpfs quorvel-hidden /usr/share/unicode && "
+        "[ ! -e /usr/share/unicode/EastAsianWidth.txt ] && exec \"$@\"' sh ";
     std::string unshare = "unshare -m --propagation private";
     out = commandOutput(unshare + hide + "true", &ok);
     if (!ok) {

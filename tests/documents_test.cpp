@@ -716,28 +716,47 @@ std::set<std::string> plainTextCommandList(const std::string& text) {
 // (quorvel.exe, *_test.cpp), a hidden file's name (.clang-tidy), a header
 // (<windows.h>), or a manual page (quorvel(1)).
 bool isFileName(const std::string& q) {
-  static const std::regex path("[\\w.~*@+-]*(/[\\w.~*@+-]+)+/?|[\\w.~*@+-]+/");
-  static const std::regex named(
-      "[\\w*@+-][\\w.*@+-]*\\.[A-Za-z0-9*]+|\\.[\\w-]+|<[\\w./]+>|[\\w.-]+\\([0-9]\\)");
+  static const std::regex path(R"([\w.~*@+-]*(/[\w.~*@+-]+)+/?|[\w.~*@+-]+/)");
+  static const std::regex named(R"([\w*@+-][\w.*@+-]*\.[A-Za-z0-9*]+|\.[\w-]+|<[\w./]+>|[\w.-]+\([0-9]\))");
   return std::regex_match(q, path) || std::regex_match(q, named);
 }
 
 // The commands a document's command lines start: the shell's own, the
 // system's tools the documents send the reader to, and the program.
 const std::set<std::string> kCommands = {
-    "apt",        "apt-get", "cd",     "chcp",     "cmake", "cp",          "ctest",
-    "dash",       "dpkg-buildflags",   "dpkg-gencontrol",   "du",          "fribidi",
-    "git",        "head",    "lintian", "locale",  "make",  "man",         "mkdir",
-    "printf",     "quorvel", "quorvel.exe",        "reprotest",            "sudo",
-    "valgrind",   "wine",
+    "apt",
+    "apt-get",
+    "cd",
+    "chcp",
+    "cmake",
+    "cp",
+    "ctest",
+    "dash",
+    "dpkg-buildflags",
+    "dpkg-gencontrol",
+    "du",
+    "fribidi",
+    "git",
+    "head",
+    "lintian",
+    "locale",
+    "make",
+    "man",
+    "mkdir",
+    "printf",
+    "quorvel",
+    "quorvel.exe",
+    "reprotest",
+    "sudo",
+    "valgrind",
+    "wine",
 };
 
 // A command line of the shell: after a shell's prompt ("$ ") if it shows
 // one, and settings (NAME=value) if any, a command or a path to a program,
 // then whatever its arguments are.
 bool isCommandLine(const std::string& q) {
-  static const std::regex line(
-      "(?:\\$ )?(?:[A-Z_][A-Z0-9_]*=(?:\"[^\"]*\"|'[^']*'|[^ ]*) +)*([^ ]+)(?: .*)?");
+  static const std::regex line(R"((?:\$ )?(?:[A-Z_][A-Z0-9_]*=(?:"[^"]*"|'[^']*'|[^ ]*) +)*([^ ]+)(?: .*)?)");
   std::smatch m;
   if (!std::regex_match(q, m, line)) return false;
   const std::string command = m[1].str();
@@ -747,14 +766,14 @@ bool isCommandLine(const std::string& q) {
 // A setting: a variable of the environment, alone or with its value, or a
 // command's option.
 bool isSetting(const std::string& q) {
-  static const std::regex setting("[A-Z_][A-Z0-9_]*(?:=[^ ]*)?|--?[A-Za-z][\\w-]*(?:=[^ ]+)?");
+  static const std::regex setting(R"([A-Z_][A-Z0-9_]*(?:=[^ ]*)?|--?[A-Za-z][\w-]*(?:=[^ ]+)?)");
   return std::regex_match(q, setting);
 }
 
 // A key of the keyboard.
 bool isKey(const std::string& q) {
   static const std::regex key(
-      "Ctrl-[A-Z\\\\]|Enter|Tab|Esc|Home|End|Backspace|Delete|Up|Down|Left|Right|F[0-9]+");
+      R"(Ctrl-[A-Z\\]|Enter|Tab|Esc|Home|End|Backspace|Delete|Up|Down|Left|Right|F[0-9]+)");
   return std::regex_match(q, key);
 }
 
@@ -763,8 +782,8 @@ bool isKey(const std::string& q) {
 // names and its numbers), or a table cut short ("...").
 bool isTyped(const std::string& q) {
   static const std::regex typed(
-      "[yYnN]|-?[0-9]+| *\\.\\.\\.|"
-      " *(?:[0-9]{1,2} +)?[A-Za-z][\\w.'-]* +[A-Za-z][\\w.'-]*(?: +-?[0-9]+){1,4}");
+      R"([yYnN]|-?[0-9]+| *\.\.\.|)"
+      R"( *(?:[0-9]{1,2} +)?[A-Za-z][\w.'-]* +[A-Za-z][\w.'-]*(?: +-?[0-9]+){1,4})");
   return std::regex_match(q, typed);
 }
 
@@ -773,7 +792,7 @@ bool isTyped(const std::string& q) {
 // tool (ntfs-3g, quorvel-1.0.0-windows-x86_64).
 bool isNameOfTheCode(const std::string& q) {
   static const std::regex name(
-      "[A-Za-z_]\\w*(?:::[A-Za-z_]\\w*)*(?:\\(\\))?|[a-z0-9][a-z0-9+._]*(?:-[a-z0-9+._]+)+");
+      R"([A-Za-z_]\w*(?:::[A-Za-z_]\w*)*(?:\(\))?|[a-z0-9][a-z0-9+._]*(?:-[a-z0-9+._]+)+)");
   return std::regex_match(q, name);
 }
 
@@ -802,7 +821,8 @@ std::set<std::string> titles(const std::string& doc, const std::string& marker, 
     std::string line = all[k].substr(0, all[k].size() - 1);
     if (!underlined && line.compare(0, marker.size(), marker) == 0) {
       line = line.substr(marker.size());
-      if (line.size() >= 2 && line.front() == '"' && line.back() == '"') line = line.substr(1, line.size() - 2);
+      if (line.size() >= 2 && line.front() == '"' && line.back() == '"')
+        line = line.substr(1, line.size() - 2);
       found.insert(line);
     }
     if (underlined && k + 1 < all.size() && !line.empty() &&
@@ -814,25 +834,29 @@ std::set<std::string> titles(const std::string& doc, const std::string& marker, 
 }
 
 const Document kDocuments[] = {
-    {"README.md", markdownQuotes,
+    {"README.md",
+     markdownQuotes,
      [](const std::string& doc) { return wordsQuoted(markdownQuotes(section(doc, "## Commands", "## "))); },
-     [](const std::string& doc) { return titles(doc, "## ", false); }, true,
+     [](const std::string& doc) { return titles(doc, "## ", false); },
+     true,
      {
-         "main",  // the function the program starts in, near the command man
+         "main",                              // the function the program starts in, near the command man
          "[ 85%] Built target quorvel_core",  // the build's lines in a session of make run
          "[ 90%] Built target quorvel_docs",
          "[100%] Built target quorvel",
-         "#include",  // the lines that the layers' check reads
+         "#include",                    // the lines that the layers' check reads
          "// NOLINT(check-name): why",  // how a false alarm is silenced
          "# shellcheck disable=SCnnnn  # why",
          "LICENSE",
-         "C.UTF-8",  // a locale
+         "C.UTF-8",   // a locale
          "\xC3\xA4",  // ä and 李, typed in a file name
          "\xE6\x9D\x8E",
      }},
-    {"docs/quorvel.1", manQuotes,
+    {"docs/quorvel.1",
+     manQuotes,
      [](const std::string& doc) { return wordsQuoted(manQuotes(section(doc, ".SH COMMANDS", ".SH "))); },
-     [](const std::string& doc) { return titles(doc, ".SH ", false); }, false,
+     [](const std::string& doc) { return titles(doc, ".SH ", false); },
+     false,
      {
          "\" load\"",         // lines that are no command
          "load now",          //
@@ -840,11 +864,13 @@ const Document kDocuments[] = {
          "C.UTF-8",           // a locale
          "signal",            // signal(7)
      }},
-    {"packaging/windows/README.txt", plainTextQuotes,
+    {"packaging/windows/README.txt",
+     plainTextQuotes,
      [](const std::string& doc) {
        return plainTextCommandList(section(doc, "Commands at the prompt", "Saving"));
      },
-     [](const std::string& doc) { return titles(doc, "-", true); }, false,
+     [](const std::string& doc) { return titles(doc, "-", true); },
+     false,
      {
          "save  show  sort",  // what Tab lists at s
          "UTF-8",             // the encodings Notepad offers
@@ -859,10 +885,10 @@ std::string quoteProblem(const Checker& checker, const Document& d, const std::s
                          const std::string& q, bool& isProgramsText) {
   isProgramsText = false;
   if (d.others.count(q) != 0) return "";
-  const std::string problem = checker.problem(q, &isProgramsText);
+  std::string problem = checker.problem(q, &isProgramsText);
   if (!problem.empty() || isProgramsText) return problem;
-  if (isFileName(q) || isCommandLine(q) || isSetting(q) || isKey(q) || isTyped(q) ||
-      sections.count(q) != 0 || (d.quotesCode && isNameOfTheCode(q))) {
+  if (isFileName(q) || isCommandLine(q) || isSetting(q) || isKey(q) || isTyped(q) || sections.count(q) != 0 ||
+      (d.quotesCode && isNameOfTheCode(q))) {
     return "";
   }
   return "not what the program writes, nor of a kind this test knows (a file name, a command line, a "
@@ -997,19 +1023,24 @@ TEST(DocumentsCheck, PassesTheProgramsTextAndFailsAnythingElse) {
     std::string quote;  // the quote found in it
     bool passes;
   } cases[] = {
-      {"a reason of the system's", readme, "A save says\n`Error: Could not write in.txt: No space left on device`.\n",
+      {"a reason of the system's", readme,
+       "A save says\n`Error: Could not write in.txt: No space left on device`.\n",
        "Error: Could not write in.txt: No space left on device", true},
-      {"a reason mistyped", readme, "A save says\n`Error: Could not write in.txt: No space left on devise`.\n",
+      {"a reason mistyped", readme,
+       "A save says\n`Error: Could not write in.txt: No space left on devise`.\n",
        "Error: Could not write in.txt: No space left on devise", false},
-      {"a reason nobody gives", man, ".PP\nA save says\n.B Error: Could not write in.txt: the disk is on fire\n",
+      {"a reason nobody gives", man,
+       ".PP\nA save says\n.B Error: Could not write in.txt: the disk is on fire\n",
        "Error: Could not write in.txt: the disk is on fire", false},
-      {"a reason nobody gives", guide, "A save says \"Error: Could not write in.txt: the disk is on fire\".\n",
+      {"a reason nobody gives", guide,
+       "A save says \"Error: Could not write in.txt: the disk is on fire\".\n",
        "Error: Could not write in.txt: the disk is on fire", false},
       {"a program's own reason", guide,
        "A save says \"Error: Could not write in.txt: it holds more than 42 records\".\n",
        "Error: Could not write in.txt: it holds more than 42 records", true},
 
-      {"bold that roff wraps", man, ".PP\nIt says\n\\fBSorry, I couldn\\(aqt\nunderstand that.\\fR\nand waits.\n",
+      {"bold that roff wraps", man,
+       ".PP\nIt says\n\\fBSorry, I couldn\\(aqt\nunderstand that.\\fR\nand waits.\n",
        "Sorry, I couldn't understand that.", true},
       {"bold that roff wraps, mistyped after the line end", man,
        ".PP\nIt says\n\\fBSorry, I couldn\\(aqt\nundrestand that.\\fR\nand waits.\n",
@@ -1027,13 +1058,15 @@ TEST(DocumentsCheck, PassesTheProgramsTextAndFailsAnythingElse) {
       {"a code span over a line end", readme, "It says `Sorry, I couldn't\nunderstand that.` and waits.\n",
        "Sorry, I couldn't understand that.", true},
       {"a code span over a line end, mistyped after it", readme,
-       "It says `Sorry, I couldn't\nunderstnd that.` and waits.\n", "Sorry, I couldn't understnd that.", false},
+       "It says `Sorry, I couldn't\nunderstnd that.` and waits.\n", "Sorry, I couldn't understnd that.",
+       false},
 
-      {"a message never written", readme, "It may say `Error: Ranking lost` at the end.\n", "Error: Ranking lost",
+      {"a message never written", readme, "It may say `Error: Ranking lost` at the end.\n",
+       "Error: Ranking lost", false},
+      {"a message never written", man, ".PP\nIt may say\n.BR \"Error: Ranking lost\" .\n",
+       "Error: Ranking lost", false},
+      {"a message never written", guide, "It may say \"Ranking lost.\" at the end.\n", "Ranking lost.",
        false},
-      {"a message never written", man, ".PP\nIt may say\n.BR \"Error: Ranking lost\" .\n", "Error: Ranking lost",
-       false},
-      {"a message never written", guide, "It may say \"Ranking lost.\" at the end.\n", "Ranking lost.", false},
       {"a message never written, in a session", readme, "```\nCommand>save\nSaving...\nSaved in full.\n```\n",
        "Saved in full.", false},
   };
@@ -1043,12 +1076,15 @@ TEST(DocumentsCheck, PassesTheProgramsTextAndFailsAnythingElse) {
     const std::string found = joined(quoteProblems(checker, documentNamed(c.document), c.text, &recognised));
     if (c.passes) {
       EXPECT_EQ("", found);
-      EXPECT_TRUE(std::any_of(recognised.begin(), recognised.end(), [&](const Quote& q) { return q.text == c.quote; }))
+      EXPECT_TRUE(std::any_of(recognised.begin(), recognised.end(),
+                              [&](const Quote& q) { return q.text == c.quote; }))
           << "\"" << c.quote << "\" is not found to be the program's text";
     } else {
       const std::string::size_type at = c.text.find(c.quote.substr(0, c.quote.find(' ')));
-      const auto line = 1 + std::count(c.text.begin(), c.text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
-      EXPECT_NE(std::string::npos, found.find(c.document + ":" + std::to_string(line) + ": \"" + c.quote + "\": "))
+      const auto line =
+          1 + std::count(c.text.begin(), c.text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+      EXPECT_NE(std::string::npos,
+                found.find(c.document + ":" + std::to_string(line) + ": \"" + c.quote + "\": "))
           << found;
     }
   }
@@ -1060,8 +1096,9 @@ TEST(DocumentsCheck, PassesTheProgramsTextAndFailsAnythingElse) {
 TEST(DocumentsCheck, AQuoteOfAMessageNoLongerWrittenFailsInEachDocument) {
   std::vector<Line> written = programLines();
   const std::string renamed = kSaved.substr(0, kSaved.size() - 1);
-  written.erase(std::remove_if(written.begin(), written.end(), [&](const Line& l) { return l.text == renamed; }),
-                written.end());
+  written.erase(
+      std::remove_if(written.begin(), written.end(), [&](const Line& l) { return l.text == renamed; }),
+      written.end());
   const Checker checker(written);
   for (const Document& d : kDocuments) {
     const std::string found = joined(quoteProblems(checker, d, sourceFile(d.path)));

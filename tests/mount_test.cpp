@@ -147,8 +147,7 @@ TEST_F(Mounts, TableFileOnAnotherFileSystemWithTheDataFilesNumberIsWritten) {
   ASSERT_NE(data.st_dev, table.st_dev);
   RunOptions options;
   options.folder = "data";
-  const RunResult r =
-      runProgram(dir, "sort\nswap\n1\n2\ndone\nsave\nn\n../table/table.txt\nexit\n", options);
+  const RunResult r = runProgram(dir, "sort\nswap\n1\n2\ndone\nsave\nn\n../table/table.txt\nexit\n", options);
   EXPECT_EQ(beforeSaveResult() + kFileName + kSaved + kPrompt, r.out);
   EXPECT_EQ(exchangedTable(), dir.read("table/table.txt"));
   EXPECT_EQ(exchangedData(), dir.read("data/in.txt"));

@@ -332,7 +332,8 @@ const TargetCase kCases[] = {
      }},
 
     {"OwnFileOfAGroupNotTheUsers",
-     "the user's own file, of a group the user is not in: rewritten in place, of that group still", true, true,
+     "the user's own file, of a group the user is not in: rewritten in place, of that group still", true,
+     true,
      [](const ScratchDir& d) {
        ASSERT_EQ(0, ::chown(d.file("in.txt").c_str(), unprivilegedUser().uid, 0));
        ASSERT_EQ(0, ::chmod(d.file("in.txt").c_str(), 0640));
