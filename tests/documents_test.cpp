@@ -884,7 +884,8 @@ const Document kDocuments[] = {
 std::string quoteProblem(const Checker& checker, const Document& d, const std::set<std::string>& sections,
                          const std::string& q, bool& isProgramsText) {
   isProgramsText = false;
-  if (d.others.count(q) != 0) return "";
+  // (A blank line of a code block quotes nothing.)
+  if (d.others.count(q) != 0 || q.find_first_not_of(' ') == std::string::npos) return "";
   std::string problem = checker.problem(q, &isProgramsText);
   if (!problem.empty() || isProgramsText) return problem;
   if (isFileName(q) || isCommandLine(q) || isSetting(q) || isKey(q) || isTyped(q) || sections.count(q) != 0 ||
