@@ -70,13 +70,15 @@ terminal: build
 	@scripts/install-deps.sh tmux
 	scripts/terminal_test.sh $(BUILD)/quorvel
 
-# The linters, failing on any finding: clang-format (layout), clang-tidy
-# (with the build's compile_commands.json), cppcheck, ShellCheck (the shell
-# scripts), and the layers.
+# The linters, failing on any finding where their versions gate (Debian 12's
+# and 13's): clang-format (layout), clang-tidy (with the build's
+# compile_commands.json), cppcheck, ShellCheck (the shell scripts), and the
+# layers; then the lint's own test, a tiny tree with one fault of each kind.
 lint: deps
 	@scripts/install-deps.sh clang-format clang-tidy cppcheck shellcheck libgtest-dev
 	cmake -S . -B $(BUILD) >/dev/null
 	JOBS=$(JOBS) scripts/lint.sh $(BUILD)
+	JOBS=$(JOBS) scripts/lint_test.sh
 
 # The Windows build (mingw-w64, in build-windows/): its unit tests, and the
 # dialogue tests of quorvel.exe, under wine.

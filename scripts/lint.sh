@@ -5,10 +5,20 @@
 #   cppcheck      src/, tests/, bench/ and fuzz/
 #   ShellCheck    the shell scripts: scripts/ and .ci/run
 #   layers        the #include lines of src/ run downwards only
+# and the names of checks that .clang-tidy and tests/.clang-tidy give.
 # All of them run even when one fails; the exit status is 1 if any failed.
 #
+# A linter fails on its findings only at the versions that gate, those of
+# Debian 12 and 13, which CI runs: at any other it runs all the same, and its
+# findings are shown and do not fail, as each release finds things that the
+# others do not, and a tree cannot be held to the findings of every release
+# to come. The lint says which versions do not gate, at each linter and at
+# the end.
+#
 # Usage: scripts/lint.sh [build folder]   (default: build; its compile_commands.json is used)
-# Environment: JOBS (default 2)
+# Environment: JOBS (default 2); LINT_GATE=installed makes the installed
+# versions gate whatever they are (scripts/lint_test.sh, on a release whose
+# versions do not)
 set -uo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,81 +31,71 @@ for d in src tests bench fuzz; do
   [ -d "$d" ] && dirs+=("$d")
 done
 mapfile -t sources < <(find "${dirs[@]}" -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
-failed=()
+failed=() # the linters whose findings fail
+shown=()  # those whose findings are shown, at a version that does not gate
 
-echo "== clang-format (${#sources[@]} files)"
-clang-format --dry-run -Werror "${sources[@]}" || failed+=(clang-format)
+# The versions that gate, as each linter's version is compared: clang's major
+# number, cppcheck's and ShellCheck's first two.
+declare -A gates=([clang-format]="14 19" [clang-tidy]="14 19" [cppcheck]="2.10 2.17" [shellcheck]="0.9 0.10")
+declare -A version=() gating=()
+for tool in clang-format clang-tidy cppcheck shellcheck; do
+  case "$tool" in
+    clang-*) full="$("$tool" --version | sed -n 's/.* version \([0-9][0-9.]*\).*/\1/p' | head -n 1)" key="${full%%.*}" ;;
+    cppcheck) full="$(cppcheck --version | sed -n 's/^Cppcheck \([0-9][0-9.]*\).*/\1/p')" key="$(cut -d. -f1,2 <<<"$full")" ;;
+    shellcheck) full="$(shellcheck --version | sed -n 's/^version: //p')" key="$(cut -d. -f1,2 <<<"$full")" ;;
+  esac
+  version[$tool]="$full"
+  gating[$tool]=""
+  if [ "${LINT_GATE:-}" = installed ] || [[ " ${gates[$tool]} " == *" $key "* ]]; then gating[$tool]=1; fi
+done
+# A linter's heading, with its version, and whether that version gates.
+heading() {
+  if [ -n "${gating[$1]}" ]; then
+    echo "== $1 ${version[$1]}${2:+ ($2)}"
+  else
+    echo "== $1 ${version[$1]}${2:+ ($2)}, which does not gate (${gates[$1]// / and } do, Debian 12's and 13's): its findings are shown and do not fail"
+  fi
+}
+# A linter's findings: they fail where its version gates.
+found() {
+  if [ -n "${gating[$1]}" ]; then failed+=("$1"); else shown+=("$1 ${version[$1]}"); fi
+}
 
-# The checks that .clang-tidy and tests/.clang-tidy name and that some
-# supported clang-tidy (14, Debian 12's, to 19, Debian 13's) lacks: those that
-# came after 14, and two that 19 no longer has (cert-dcl21-cpp was dropped,
-# and the analyzer's StdCLibraryFunctions moved from apiModeling to unix).
-# clang-tidy passes over a name it lacks without a word, so the lint says
-# which named checks do not run here, and fails on a name that no supported
-# clang-tidy has (a misspelling) and on a family (bugprone-*), whose checks
-# grow with each release: a check is named only once it has been weighed.
-not_in_every_version=(
-  bugprone-assignment-in-if-condition bugprone-casting-through-void bugprone-chained-comparison
-  bugprone-compare-pointer-to-member-virtual-function bugprone-crtp-constructor-accessibility
-  bugprone-empty-catch bugprone-inc-dec-in-conditions bugprone-incorrect-enable-if
-  bugprone-multi-level-implicit-pointer-conversion bugprone-multiple-new-in-one-expression
-  bugprone-non-zero-enum-to-bool-conversion bugprone-optional-value-conversion
-  bugprone-pointer-arithmetic-on-polymorphic-object bugprone-return-const-ref-from-parameter
-  bugprone-shared-ptr-array-mismatch bugprone-standalone-empty bugprone-suspicious-realloc-usage
-  bugprone-suspicious-stringview-data-usage bugprone-switch-missing-default-case
-  bugprone-unchecked-optional-access bugprone-unique-ptr-array-mismatch bugprone-unsafe-functions
-  bugprone-unused-local-non-trivial-variable
-  cert-ctr56-cpp cert-dcl21-cpp cert-int09-c cert-msc24-c cert-msc33-c cert-msc54-cpp
-  clang-analyzer-apiModeling.Errno clang-analyzer-apiModeling.StdCLibraryFunctions
-  clang-analyzer-apiModeling.TrustReturnsNonnull clang-analyzer-core.BitwiseShift
-  clang-analyzer-core.uninitialized.NewArraySize clang-analyzer-cplusplus.ArrayDelete
-  clang-analyzer-optin.core.EnumCastOutOfRange clang-analyzer-optin.taint.TaintedAlloc
-  clang-analyzer-security.PutenvStackArray clang-analyzer-security.SetgidSetuidOrder
-  clang-analyzer-security.cert.env.InvalidPtr clang-analyzer-unix.BlockInCriticalSection
-  clang-analyzer-unix.Errno clang-analyzer-unix.StdCLibraryFunctions clang-analyzer-unix.Stream
-  cppcoreguidelines-avoid-capturing-lambda-coroutines cppcoreguidelines-avoid-reference-coroutine-parameters
-  cppcoreguidelines-macro-to-enum cppcoreguidelines-misleading-capture-default-by-value
-  cppcoreguidelines-missing-std-forward cppcoreguidelines-no-suspend-with-lock
-  cppcoreguidelines-noexcept-destructor cppcoreguidelines-noexcept-move-operations
-  cppcoreguidelines-noexcept-swap cppcoreguidelines-rvalue-reference-param-not-moved
-  cppcoreguidelines-use-default-member-init
-  misc-confusable-identifiers misc-coroutine-hostile-raii misc-header-include-cycle misc-include-cleaner
-  misc-use-internal-linkage
-  modernize-macro-to-enum modernize-min-max-use-initializer-list modernize-type-traits
-  modernize-use-constraints modernize-use-designated-initializers modernize-use-ranges
-  modernize-use-starts-ends-with modernize-use-std-format modernize-use-std-numbers
-  modernize-use-std-print
-  performance-noexcept-destructor performance-noexcept-swap
-  portability-std-allocator-const
-  readability-avoid-return-with-void-value readability-avoid-unconditional-preprocessor-if
-  readability-enum-initial-value readability-redundant-casting readability-redundant-inline-specifier
-  readability-reference-to-constructed-temporary readability-use-std-min-max
-)
+heading clang-format "${#sources[@]} files"
+clang-format --dry-run -Werror "${sources[@]}" || found clang-format
+
+# The checks that .clang-tidy and tests/.clang-tidy name must each be one that
+# clang-tidy 14 or 19 has (scripts/lint_tidy_checks.txt, which the lint holds
+# to the installed list under those two): clang-tidy passes over a name it
+# lacks without a word, so a misspelled name would never run and nobody would
+# know. A family (bugprone-*) fails too, as its checks grow with each release:
+# a check is named only once it has been weighed. A name known to 14 or 19
+# that the installed one lacks (one that came later, or that a release
+# dropped) is said in a line, and does not run here. These are faults of the
+# configuration, whatever the version: they fail everywhere.
+heading clang-tidy
+known_list=scripts/lint_tidy_checks.txt
 named_checks() { # the entries of a .clang-tidy's Checks, one a line
   sed -n '/^Checks:/,/^[^ ]/{/^  /p;}' "$1" | tr ',' '\n' | sed 's/^ *//; s/ *$//' | grep -v '^$'
 }
-
-# The C++ sources of src/ and tests/ that the build compiles; their headers
-# are checked through them (HeaderFilterRegex). The one C file, the library
-# the fault tests preload, replaces C library functions under their own
-# names, which these checks are right to dislike anywhere else.
-echo "== clang-tidy"
-tidy_version="$(clang-tidy --version | sed -n 's/.*LLVM version \([0-9][0-9]*\).*/\1/p')"
-declare -A installed=() versioned=()
-while read -r check; do installed[$check]=1; done < <(clang-tidy --checks='*' --list-checks | sed -n 's/^    //p')
-for check in "${not_in_every_version[@]}"; do versioned[$check]=1; done
+families='^(bugprone|cert|clang-analyzer|cppcoreguidelines|google|misc|modernize|performance|portability|readability)-'
+tidy_major="${version[clang-tidy]%%.*}"
+declare -A installed=() known=()
+mapfile -t installed_list < <(clang-tidy --checks='*' --list-checks | sed -n 's/^    //p' | sort)
+for check in "${installed_list[@]}"; do installed[$check]=1; done
+while read -r check versions; do known[$check]="$versions"; done < <(grep -v '^#' "$known_list")
 lacking=()
 unknown=()
-families=()
+named_families=()
 while read -r entry; do
   check="${entry#-}"
   case "$check" in
     '*') ;;
-    *'*'*) [ "$entry" = "$check" ] && families+=("$check") ;;
+    *'*'*) [ "$entry" = "$check" ] && named_families+=("$check") ;;
     *)
       if [ -n "${installed[$check]:-}" ]; then
         :
-      elif [ -n "${versioned[$check]:-}" ]; then
+      elif [ -n "${known[$check]:-}" ]; then
         lacking+=("$check")
       else
         unknown+=("$check")
@@ -104,36 +104,67 @@ while read -r entry; do
   esac
 done < <({ named_checks .clang-tidy && named_checks tests/.clang-tidy; } | sort -u)
 if [ ${#lacking[@]} -gt 0 ]; then
-  echo "clang-tidy $tidy_version lacks ${#lacking[@]} of the named checks, which do not run here: ${lacking[*]}"
+  echo "clang-tidy $tidy_major lacks ${#lacking[@]} of the named checks, which do not run here: ${lacking[*]}"
 fi
 if [ ${#unknown[@]} -gt 0 ]; then
-  echo "named checks that no supported clang-tidy has (misspelled?): ${unknown[*]}"
-  failed+=(clang-tidy)
+  echo "named checks that neither clang-tidy 14 nor 19 has (misspelled?): ${unknown[*]}"
+  failed+=(named-checks)
 fi
-if [ ${#families[@]} -gt 0 ]; then
-  echo "families named, which grow with each release (name their checks one by one): ${families[*]}"
-  failed+=(clang-tidy)
+if [ ${#named_families[@]} -gt 0 ]; then
+  echo "families named, which grow with each release (name their checks one by one): ${named_families[*]}"
+  failed+=(named-checks)
 fi
-# clang-tidy 19's clang-analyzer-unix.API crashes at the text class's
-# getline(std::cin, line), a getline of two arguments that it checks as
-# POSIX's of three: under 19 it does not run.
-skip=""
-if [ "$tidy_version" = 19 ]; then
-  skip="-clang-analyzer-unix.API"
-  echo "clang-tidy 19 does not run clang-analyzer-unix.API, which crashes at the text class's getline()"
+# Under a version the list holds, the list must be that version's.
+if grep -qE "^[^#].* $tidy_major( |\$)" "$known_list"; then
+  listed_differ="$(diff <(grep -v '^#' "$known_list" | grep -E " $tidy_major( |\$)" | cut -d' ' -f1) \
+    <(printf '%s\n' "${installed_list[@]}" | grep -E "$families") | sed -n 's/^</  listed only:/p; s/^>/  installed only:/p')"
+  if [ -n "$listed_differ" ]; then
+    echo "$known_list does not hold clang-tidy $tidy_major's checks:"
+    echo "$listed_differ"
+    failed+=(named-checks)
+  fi
 fi
+
+# The C++ sources of src/ and tests/ that the build compiles; their headers
+# are checked through them (HeaderFilterRegex). The one C file, the library
+# the fault tests preload, replaces C library functions under their own
+# names, which these checks are right to dislike anywhere else.
+#
+# Some checks crash some versions of clang-tidy on some file of the tree (a
+# fault of the tool, not of the code). A file whose clang-tidy crashes (ends
+# by a signal) is checked again without them, and the lint says so in a
+# line; should it crash even so, that is a finding. The crash is seen where
+# it happens rather than assumed from a version, so that these checks still
+# run on every other file, and under every version that has them mended,
+# without the list of versions to be kept up with each release. The checks:
+# clang-analyzer-unix.API  19 and 21 crash (a segmentation fault, a trap) at
+#   the text class's getline(std::cin, line) in src/console.cpp, a getline of
+#   the program's own that shares its name with POSIX's, which the check
+#   models; five lines with a getline(std::istream&, T&) of their own crash
+#   it too; 14 runs it
+export TIDY_CRASHERS="-clang-analyzer-unix.API"
+tidy_one() { # build file: clang-tidy on one file, its findings printed together, status 1 on any
+  local out status
+  out="$(clang-tidy -p "$1" --quiet "$2" 2>&1)"
+  status=$?
+  if [ $status -gt 128 ]; then
+    echo "clang-tidy crashed (signal $((status - 128))) on ${2#"$PWD/"}; checked again without $(sed 's/^-//; s/,-/, /g' <<<"$TIDY_CRASHERS")"
+    out="$(clang-tidy -p "$1" --quiet "--checks=$TIDY_CRASHERS" "$2" 2>&1)"
+    status=$?
+    [ $status -gt 128 ] && out="$out"$'\n'"clang-tidy crashed (signal $((status - 128))) on ${2#"$PWD/"} even so"
+  fi
+  [ $status -eq 0 ] || { printf '%s\n' "$out"; return 1; }
+}
+export -f tidy_one
 if [ ! -f "$build/compile_commands.json" ]; then
   echo "no $build/compile_commands.json: configure the build first (make build)"
   failed+=(clang-tidy)
 else
   mapfile -t compiled < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$build/compile_commands.json" |
     grep -E "^$root/(src|tests)/.*\.cpp$" | sort -u)
-  # One clang-tidy a file, two at a time; a file's findings are printed
-  # together, and only when there are any.
-  # shellcheck disable=SC2016  # expanded by the inner sh, on purpose
-  printf '%s\n' "${compiled[@]}" | xargs -P "$jobs" -I{} sh -c '
-    out="$(clang-tidy -p "$1" --quiet ${3:+"--checks=$3"} "$2" 2>&1)" || { printf "%s\n" "$out"; exit 1; }' \
-    sh "$build" {} "$skip" || failed+=(clang-tidy)
+  # shellcheck disable=SC2016  # expanded by the inner bash, on purpose
+  printf '%s\n' "${compiled[@]}" | xargs -P "$jobs" -I{} bash -c 'tidy_one "$1" "$2"' bash "$build" {} ||
+    found clang-tidy
   echo "${#compiled[@]} files checked"
 fi
 
@@ -144,22 +175,32 @@ fi
 # cppcheck cuts its search of branches short unless asked for the exhaustive
 # one (and says so, a line for each file): it is asked for it, as it costs
 # under a second here.
-echo "== cppcheck"
+#
+# Left out:
+# uninitMemberVarNoCtor  (2.22) a member of built-in type, or a reference,
+#   beside one of a class type, in a struct with no constructor: the tests'
+#   tables of cases are such structs, and each is filled in with braces,
+#   where a member left out is zeroed; a member read before it is set is
+#   what uninitvar and uninitStructMember find, under every version
+heading cppcheck
 depth=()
 [[ "$(cppcheck --help)" == *--check-level* ]] && depth=(--check-level=exhaustive)
 cppcheck --quiet --error-exitcode=1 --inline-suppr --enable=warning,performance,portability \
   --std=c++17 --language=c++ --library=googletest -j "$jobs" -I src "${depth[@]}" \
   --force -D'QUORVEL_BINARY="quorvel"' -D'QUORVEL_SOURCE_DIR="."' -D'QUORVEL_FAULT_SHIM="fault_shim.so"' \
   -D'QUORVEL_SESSION_CHILD="session_child"' \
-  --suppress=missingIncludeSystem \
+  --suppress=missingIncludeSystem --suppress=uninitMemberVarNoCtor \
   --template='{file}:{line}:{column}: {severity}: {message} [{id}]' \
-  "${dirs[@]}" || failed+=(cppcheck)
+  "${dirs[@]}" || found cppcheck
 
-echo "== shellcheck"
-mapfile -t scripts < <(find scripts .ci -type f \( -name '*.sh' -o -name run \) | sort)
-shellcheck -x "${scripts[@]}" || failed+=(shellcheck)
+heading shellcheck
+script_dirs=()
+for d in scripts .ci; do
+  [ -d "$d" ] && script_dirs+=("$d")
+done
+mapfile -t scripts < <(find "${script_dirs[@]}" -type f \( -name '*.sh' -o -name run \) | sort)
+shellcheck -x "${scripts[@]}" || found shellcheck
 echo "${#scripts[@]} scripts checked"
-
 # The program's layers include one way only, downwards:
 #   main -> shell -> ordering, save -> roster -> console -> text
 # and the platform's pieces beside them (writing files, the terminal, the
@@ -198,8 +239,24 @@ for file in src/*.cpp src/*.h; do
 done
 if [ $layers_ok -eq 1 ]; then echo "every include runs downwards"; else failed+=(layers); fi
 
+joined() { # words...: "a, b, c"
+  local out="$1"
+  shift
+  for word in "$@"; do out+=", $word"; done
+  echo "$out"
+}
+not_gating=()
+for tool in clang-format clang-tidy cppcheck shellcheck; do
+  [ -n "${gating[$tool]}" ] || not_gating+=("$tool ${version[$tool]}")
+done
 if [ ${#failed[@]} -gt 0 ]; then
+  [ ${#shown[@]} -eq 0 ] || echo "lint: findings shown, not failing, from versions that do not gate: $(joined "${shown[@]}")"
   echo "lint: findings from ${failed[*]}"
   exit 1
+elif [ ${#shown[@]} -gt 0 ]; then
+  echo "lint: no findings where it gates; findings shown, not failing, from versions that do not gate: $(joined "${shown[@]}")"
+elif [ ${#not_gating[@]} -gt 0 ]; then
+  echo "lint: clean (not gating here: $(joined "${not_gating[@]}"))"
+else
+  echo "lint: clean"
 fi
-echo "lint: clean"

@@ -7,7 +7,6 @@
 #include <string.h>  // NOLINT(modernize-deprecated-headers): strerror_l() is POSIX, declared here
 
 #include <cerrno>
-#include <clocale>
 #include <cstring>
 #include <string>
 #include <vector>
