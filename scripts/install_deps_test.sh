@@ -38,11 +38,12 @@ unknown=quorvel-deps-test-no-such-package
 
 state() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true; }
 
-# Runs scripts/install-deps.sh with the arguments that follow; sets status,
-# and said to the lines of its own it wrote (beginning "quorvel: ").
+# Runs scripts/install-deps.sh with the arguments that follow, and CI set to
+# `ci` (unset: empty, whatever this test's CI); sets status, and said to the
+# lines of its own it wrote (beginning "quorvel: ").
 install_deps() {
   status=0
-  scripts/install-deps.sh "$@" >"$scratch/out" 2>&1 || status=$?
+  CI="${ci:-}" scripts/install-deps.sh "$@" >"$scratch/out" 2>&1 || status=$?
   said="$(grep '^quorvel: ' "$scratch/out" || true)"
 }
 # Fails with `what` unless the status is `want` and the lines of its own are
@@ -79,7 +80,7 @@ if [ "${1:-}" = --in-copy ]; then
   [ -f "/usr/share/$here/installed" ] || fail "$here is installed without its file"
   [ -z "$(state "$broken")" ] || fail "$broken is '$(state "$broken")'"
 
-  CI=true install_deps "$here" "$gone" "$unknown"
+  ci=true install_deps "$here" "$gone" "$unknown"
   expect "the same under CI=true" 1 "quorvel: $no_package: CI=true, so this fails"
 
   install_deps "$here"
