@@ -17,9 +17,12 @@ MAKEFLAGS += --no-print-directory
 deps:
 	@scripts/install-deps.sh run
 
-# What every test needs.
+# What every test needs: what the release lacks is named (status 77), and
+# the stages that can do without it skip what needs it. Then the installing
+# script's own test, in a throwaway copy of the system.
 test-deps:
-	@scripts/install-deps.sh test
+	@scripts/install-deps.sh test || [ $$? -eq 77 ]
+	@scripts/install_deps_test.sh
 
 # The program alone.
 program: deps

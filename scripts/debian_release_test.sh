@@ -3,20 +3,25 @@
 # user meets them: a root of the release made from Debian's packages
 # (debootstrap, minbase, with git, make, sudo and adduser, and apt's sources
 # as an installed system has them: the release, its updates and its security
-# archive), and in it the repository cloned into a fresh home, `make run`
+# archive; where the mirror's snapshot of the release has outlived its
+# Release files, apt told to read them all the same), and in it the
+# repository cloned into a fresh home, `make run`
 # (`show`, then `exit`, on standard input; its output must be the sample's
 # table) and `make test`, which install through apt what they need.
 #
 #   scripts/debian_release_test.sh [--as user|root|both] RELEASE
-#     RELEASE    a Debian release: its codename (trixie, bookworm) or its
-#                number (13, 12)
+#     RELEASE    a Debian release: its codename (forky, trixie, bookworm)
+#                or its number (14, 13, 12), or a suite (testing, unstable)
 #     --as user  (the default) a user made by adduser, with sudo for root
 #                without a password: the two commands as they are, with
 #                nothing set, as a new user types them
 #     --as root  root, from /root (mode 0700), with CI=true and
 #                QUORVEL_REQUIRE_MOUNTS=1, as .ci/run runs `make test`: what
 #                is missing fails, and the cases that need root (mounts, the
-#                user nobody, the installed package) run
+#                user nobody, the installed package) run. On testing and
+#                unstable, which may lack a package any day, CI is left
+#                unset: what the release lacks is named and skipped
+#                (scripts/install-deps.sh)
 #     --as both  the one, then the other, each on a fresh root of its own
 #
 # Run as root on a Debian host (debootstrap is installed when missing). The
@@ -118,21 +123,44 @@ if [ "${1:-}" = --in-namespace ]; then
   root="$work/root"
   start=$SECONDS
   echo "== debootstrap $release from $mirror"
+  # A release newer than this debootstrap is made as it makes unstable.
+  script=()
+  [ -e "/usr/share/debootstrap/scripts/$release" ] || script=(/usr/share/debootstrap/scripts/sid)
   debootstrap --variant=minbase --include=git,make,sudo,adduser --cache-dir="$work/debs" \
-    "$release" "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+    "$release" "$root" "$mirror" "${script[@]}" >"$work/debootstrap.log" 2>&1 ||
     { tail -n 30 "$work/debootstrap.log"; fail "debootstrap failed"; }
   echo "time: debootstrap $((SECONDS - start)) s"
+  # What the archive says of the release, in the Release file debootstrap
+  # fetched: its codename (an installed system's sources name the release
+  # by it, testing as forky), its suite, and until when the file is valid.
+  release_file="$(ls "$root/var/lib/apt/lists/"*"_dists_${release}_Release")" ||
+    fail "debootstrap left no Release file of $release"
+  field() { sed -n "s/^$1: //p" "$release_file"; }
+  codename="$(field Codename)" suite="$(field Suite)" valid_until="$(field Valid-Until)"
+  echo "Debian $suite ($codename), its Release file of $(field Date)${valid_until:+, valid until $valid_until}"
   # apt's sources as the installer leaves them: the release, its updates,
   # and its security archive where this machine's sources name one.
   rm -f "$root/etc/apt/sources.list"
   {
-    printf 'Types: deb\nURIs: %s\nSuites: %s %s-updates\nComponents: main\n' "$mirror" "$release" "$release"
+    printf 'Types: deb\nURIs: %s\nSuites: %s %s-updates\nComponents: main\n' "$mirror" "$codename" "$codename"
     printf 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n'
     if [ -n "$security" ]; then
-      printf '\nTypes: deb\nURIs: %s\nSuites: %s-security\nComponents: main\n' "$security" "$release"
+      printf '\nTypes: deb\nURIs: %s\nSuites: %s-security\nComponents: main\n' "$security" "$codename"
       printf 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n'
     fi
   } >"$root/etc/apt/sources.list.d/debian.sources"
+  # The Release files of a suite that moves (testing, unstable) are valid for
+  # a week from when they were made, and apt refuses one whose time is past:
+  # a mirror that serves a snapshot of such a suite, older than that, is
+  # read only with that check off. A released suite's files have no end.
+  if [ -n "$valid_until" ] && [ "$(date -d "$valid_until" +%s)" -lt "$(date +%s)" ]; then
+    {
+      echo "// The mirror's snapshot of $suite ($codename) is older than the week its Release files"
+      echo "// are valid for (until $valid_until): apt is to read them all the same."
+      echo 'Acquire::Check-Valid-Until "false";'
+    } >"$root/etc/apt/apt.conf.d/99snapshot-valid"
+    echo "its Release file expired: apt is told not to check (/etc/apt/apt.conf.d/99snapshot-valid)"
+  fi
   cp /etc/resolv.conf "$root/etc/resolv.conf"
   printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$(hostname)" >"$root/etc/hosts"
   # The locale of an installed system; C.UTF-8 is the one every glibc has.
@@ -150,7 +178,7 @@ if [ "${1:-}" = --in-namespace ]; then
   mkdir -m 1777 "$root/run/lock"
   # /tmp as the release has it: from Debian 13 on a tmpfs (tmp.mount, with
   # its options), before that a folder of the root's own file system.
-  case "$release" in
+  case "$codename" in
     bookworm | bullseye | buster) ;;
     *) mount -t tmpfs -o mode=1777,strictatime,nosuid,nodev,size=50%,nr_inodes=1m tmpfs "$root/tmp" ;;
   esac
@@ -166,7 +194,14 @@ if [ "${1:-}" = --in-namespace ]; then
   [ -z "${JOBS:-}" ] || env+=(JOBS="$JOBS")
   status=0
   if [ "$who" = root ]; then
-    env+=(HOME=/root USER=root LOGNAME=root SHELL=/bin/bash CI=true QUORVEL_REQUIRE_MOUNTS=1)
+    env+=(HOME=/root USER=root LOGNAME=root SHELL=/bin/bash QUORVEL_REQUIRE_MOUNTS=1)
+    # CI=true where the release has every package the tests need, as a
+    # released one has; a suite that moves may lack one any day (testing had
+    # no wine), which is then named and what needs it skipped, as for a user.
+    case "$suite" in
+      testing | unstable | experimental) echo "CI is left unset: Debian $suite may lack a package any day" ;;
+      *) env+=(CI=true) ;;
+    esac
     chroot "$root" /usr/bin/env -i "${env[@]}" \
       /usr/local/sbin/debian_release_test.sh --in-root "$commit" || status=$?
   else

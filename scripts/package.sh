@@ -21,7 +21,9 @@
 #       LICENSE.txt, each text file its source with CR LF line ends (that
 #       README.txt names every command is the documents test's to check);
 #       quorvel.exe, started under wine in the unzipped
-#       folder as a double-click starts it, shows the sample ranking;
+#       folder as a double-click starts it, shows the sample ranking (where
+#       the release has no wine, skipped, as scripts/install-deps.sh says in
+#       one line; under CI=true that fails the check);
 #     - both made again from the same sources, and the same, byte for byte:
 #       on another kind of file system (as root, one mounted for it: a tmpfs,
 #       or ext4 where this tree is on a tmpfs), in another folder, as another
@@ -203,8 +205,7 @@ esac
 build="${PACKAGE_BUILD:-build-package}"
 windows="${PACKAGE_WINDOWS_BUILD:-build-package-windows}"
 jobs="${JOBS:-2}"
-scripts/install-deps.sh dpkg-dev lintian groff mandoc g++-mingw-w64-x86-64-posix zip unzip wine wine64 \
-  locales-all e2fsprogs
+scripts/install-deps.sh dpkg-dev lintian groff mandoc g++-mingw-w64-x86-64-posix zip unzip locales-all e2fsprogs
 
 # The same sources give the same packages, byte for byte, wherever they are
 # built. Every time stamp in them is the last commit's (the changelog's
@@ -417,18 +418,25 @@ echo "in.txt, README.txt and LICENSE.txt: their sources, with CR LF line ends"
 # own lists: README.txt is packaging/windows/README.txt, as just checked.)
 
 # A double-click starts the program in its own folder, with a console.
+# Where the release has no wine, scripts/install-deps.sh says so in one line,
+# and this is skipped (under CI=true it fails).
 echo "== quorvel.exe under wine, started in the unzipped folder"
-wine_start "$PWD/$windows/wine"
-(cd "$folder" && printf 'show\nexit\n' | wine quorvel.exe >"$scratch/exe-out" 2>"$scratch/exe-err") ||
-  { cat "$scratch/exe-err"; fail "quorvel.exe failed"; }
-{
-  printf 'Loading...\r\nData Loaded.\r\nCommand>'
-  sed 's/$/\r/' tests/golden/sample_table.txt
-  printf 'Command>'
-} >"$scratch/exe-want"
-cmp -s "$scratch/exe-want" "$scratch/exe-out" ||
-  { diff <(cat -A "$scratch/exe-want") <(cat -A "$scratch/exe-out") || true; fail "quorvel.exe did not show the sample"; }
-echo "quorvel.exe showed the sample ranking, with CR LF line ends"
+status=0
+scripts/install-deps.sh wine wine64 || status=$?
+[ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
+if [ "$status" -eq 0 ]; then
+  wine_start "$PWD/$windows/wine"
+  (cd "$folder" && printf 'show\nexit\n' | wine quorvel.exe >"$scratch/exe-out" 2>"$scratch/exe-err") ||
+    { cat "$scratch/exe-err"; fail "quorvel.exe failed"; }
+  {
+    printf 'Loading...\r\nData Loaded.\r\nCommand>'
+    sed 's/$/\r/' tests/golden/sample_table.txt
+    printf 'Command>'
+  } >"$scratch/exe-want"
+  cmp -s "$scratch/exe-want" "$scratch/exe-out" ||
+    { diff <(cat -A "$scratch/exe-want") <(cat -A "$scratch/exe-out") || true; fail "quorvel.exe did not show the sample"; }
+  echo "quorvel.exe showed the sample ranking, with CR LF line ends"
+fi
 
 same_bytes
 

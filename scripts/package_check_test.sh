@@ -90,11 +90,13 @@ if [ "${1:-}" = --in-copy ]; then
   scratch="$2"
   dpkg -i "$scratch/quorvel_0.9-1_all.deb" >/dev/null
   [ "$(dpkg_state)" = "ii 0.9-1" ] || fail "quorvel 0.9-1 did not install: '$(dpkg_state)'"
-  # CI=true: the package check may not skip the installed package here. Its
+  # The package check may not skip the installed package here: its line
+  # that says it removed it is looked for below (CI is the caller's, so that
+  # what the release lacks is skipped here as outside, or fails alike). Its
   # scratch folders are on this copy's /tmp, a tmpfs: the check passes
   # wherever TMPDIR points (the outer check had the caller's).
   status=0
-  CI=true TMPDIR=/tmp JOBS="${JOBS:-2}" scripts/package.sh --check 2>&1 | tee "$scratch/log" || status=$?
+  TMPDIR=/tmp JOBS="${JOBS:-2}" scripts/package.sh --check 2>&1 | tee "$scratch/log" || status=$?
   [ "$status" -eq 0 ] || fail "the package check failed, with quorvel 0.9-1 installed"
   grep -qx 'dpkg -r removed its [0-9]* files and folders, and dpkg -P the rest' "$scratch/log" ||
     fail "the package check did not check the installed package"

@@ -802,9 +802,12 @@ table_session outside-C.UTF-8 C.UTF-8 "$outside/in.txt" "$(printf '%s\n' "${utf8
 # In a locale of one byte a character, ISO-8859-8 (Debian's he_IL): a Hebrew
 # name in its bytes is shown by its letters, as they are, and with no
 # isolates, which that encoding cannot write; a C1 control there is still a
-# '?'. tmux is UTF-8 and drops the three bytes, which are no UTF-8 (so the
-# row ends three columns early on its screen; a terminal in ISO-8859-8 shows
-# דוד), so the bytes written to it are what counts.
+# '?'. A terminal in ISO-8859-8 shows דוד; tmux is UTF-8, and the three
+# bytes are no UTF-8, which each tmux draws its own way: 3.3 drops them, 3.7
+# draws one U+FFFD for them. So the bytes written to the terminal are what
+# counts, checked byte for byte, and the screen is checked against what this
+# tmux draws for the same bytes, followed by the blank that follows them in
+# the row, printed by cat in a pane of its own.
 [ "$(LC_ALL=he_IL locale charmap 2>/dev/null)" = ISO-8859-8 ] ||
   fail "the locale he_IL (ISO-8859-8) is missing (scripts/install-deps.sh locales-all)"
 hebrew8="$scratch/hebrew8"
@@ -825,8 +828,15 @@ hebrew8_terminal_rows=(
   '           Byte        Raw? 14 14 13'
   "${rest_rows[@]}"
 )
+printf '<\343\345\343 >\n' >"$scratch/hebrew8-name"
+start_session hebrew8-drawn "$scratch" 5 cat "$scratch/hebrew8-name"
+wait_exit
+drawn="$(screen_text | sed -n '1s/^<\(.*\)>$/\1/p')"
+tm kill-server
+[ -n "$drawn" ] || fail "cat of the Hebrew name in ISO-8859-8 between < and > showed no such line"
+pass "this tmux draws the Hebrew name in ISO-8859-8 and its blank as the bytes$(printf '%s' "$drawn" | od -An -tx1)"
 hebrew8_screen_rows=(
-  '                   David 19 19 21'
+  "            $drawn      David 19 19 21"
   "${hebrew8_terminal_rows[@]:1}"
 )
 printf '%s\n' "${hebrew8_table[@]}" >"$scratch/hebrew8-table"

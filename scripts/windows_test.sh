@@ -10,7 +10,9 @@
 #  3. quorvel.exe at a real Windows console: wine's, in a tmux pane, with a
 #     session typed into it (scripts/windows_console_test.sh).
 # One wine server is kept for the whole run, and warmed up first
-# (scripts/wine.sh).
+# (scripts/wine.sh). Where the release has no wine, quorvel.exe and its unit
+# tests are built and none of them is run: scripts/install-deps.sh says so in
+# one line (under CI=true it fails).
 #
 # Usage: scripts/windows_test.sh [build folder of the Linux tests]   (default: build)
 # Environment: WINDOWS_BUILD (default build-windows), JOBS (default 2)
@@ -20,7 +22,10 @@ cd "$(dirname "$0")/.."
 linux_build="${1:-build}"
 build="${WINDOWS_BUILD:-build-windows}"
 jobs="${JOBS:-2}"
-scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev tmux
+scripts/install-deps.sh g++-mingw-w64-x86-64-posix libgtest-dev tmux
+status=0
+scripts/install-deps.sh wine wine64 || status=$?
+[ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
 
 # GoogleTest is built from its sources with mingw (Debian's libgtest-dev is
 # for Linux; it ships the sources in /usr/src/googletest).
@@ -31,6 +36,8 @@ cmake --no-warn-unused-cli -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w
 cmake --build "$build" -j "$jobs"
 cmake -S . -B "$linux_build" >/dev/null
 cmake --build "$linux_build" -j "$jobs" --target quorvel_tests
+# (77: the release has no wine, as scripts/install-deps.sh said.)
+[ "$status" -eq 0 ] || exit 0
 
 # shellcheck source=scripts/wine.sh
 . scripts/wine.sh
