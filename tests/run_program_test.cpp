@@ -125,6 +125,7 @@ TEST(TranscriptStandIn, StandardErrorFailsATranscript) {
       ASSERT_EQ(0, ::chmod(tools.file("quorvel").c_str(), 0755));
       ASSERT_EQ(0, ::setenv("QUORVEL_PROGRAM", tools.file("quorvel").c_str(), 1));
       testing::TestPartResultArray failures;
+      bool ended = false;  // the transcript ended the test, at its first difference
       {
         const testing::ScopedFakeTestPartResultReporter reporter(
             testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
@@ -135,11 +136,12 @@ TEST(TranscriptStandIn, StandardErrorFailsATranscript) {
             expectTranscript(dir, transcript);
           }
         } catch (const testing::AssertionException&) {
-          // the transcript's end, at its first difference
+          ended = true;
         }
       }
       ::unsetenv("QUORVEL_PROGRAM");
       EXPECT_EQ(c.written.empty() ? 0 : 1, failures.size());
+      EXPECT_EQ(!c.written.empty(), ended);
       for (int k = 0; k < failures.size(); ++k) {
         const std::string message = failures.GetTestPartResult(k).message();
         EXPECT_NE(std::string::npos, message.find(visible(c.written)))
