@@ -141,6 +141,14 @@ TEST(CharacterTable, DirectionControlsAreTheEmbeddingsOverridesAndIsolates) {
 }
 
 #ifndef _WIN32
+// Whether python3 is here to run scripts/make_character_table.py; where not,
+// the test is skipped (or failed under CI=true) and must return.
+bool pythonHere() {
+  if (::access("/usr/bin/python3", X_OK) == 0) return true;
+  missingHere("no python3 here to run scripts/make_character_table.py (install python3)");
+  return false;
+}
+
 // The table in the tree is what the script makes from the files of the
 // database version its first line names, which the tree keeps in
 // third_party/unicode-VERSION/: made again and compared on every machine,
@@ -153,10 +161,7 @@ TEST(CharacterTable, IsTheOneTheScriptMakesFromTheDatabaseItNames) {
             firstLine);
   const std::string database = "third_party/unicode-" + std::string(kUnicodeVersion);
   ASSERT_NE("<missing>", sourceFile(database + "/UnicodeData.txt")) << database << " is not in the tree";
-  if (::access("/usr/bin/python3", X_OK) != 0) {
-    missingHere("no python3 here to run scripts/make_character_table.py (install python3)");
-    return;
-  }
+  if (!pythonHere()) return;
   ScratchDir dir;
   bool ok = false;
   const std::string out = commandOutput(
@@ -175,10 +180,7 @@ TEST(CharacterTable, IsTheOneTheScriptMakesFromTheDatabaseItNames) {
 // it is hidden for the run (a mount namespace of the script's own, as root
 // or as a user mapped to root), so that reading it would fail.
 TEST(CharacterTable, TheScriptReadsTheTreesDatabaseUnlessToldOtherwise) {
-  if (::access("/usr/bin/python3", X_OK) != 0) {
-    missingHere("no python3 here to run scripts/make_character_table.py (install python3)");
-    return;
-  }
+  if (!pythonHere()) return;
   std::ifstream width("/usr/share/unicode/EastAsianWidth.txt");
   std::string firstLine;
   std::getline(width, firstLine);

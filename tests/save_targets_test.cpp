@@ -150,6 +150,15 @@ TEST_P(SaveTargets, SaveKeepsWhatTheUserHas) {
 
 const auto nothing = [](const ScratchDir&) {};
 
+// in.txt after the save: the exchanged data, of that owner, group and mode.
+void expectSavedInTxt(const ScratchDir& d, uid_t uid, gid_t gid, mode_t mode) {
+  const struct stat st = statOf(d.file("in.txt"));
+  EXPECT_EQ(exchangedData(), d.read("in.txt"));
+  EXPECT_EQ(uid, st.st_uid);
+  EXPECT_EQ(gid, st.st_gid);
+  EXPECT_EQ(mode, st.st_mode & 07777);
+}
+
 const TargetCase kCases[] = {
     {"RegularFile", "a regular file is replaced, keeping its mode; a new file gets the umask's mode", false,
      false, [](const ScratchDir& d) { ASSERT_EQ(0, ::chmod(d.file("in.txt").c_str(), 0640)); }, "", kSaved,
@@ -309,13 +318,7 @@ const TargetCase kCases[] = {
        ASSERT_EQ(0, ::chmod(d.file("in.txt").c_str(), 0600));
      },
      "", kSaved,
-     [](const ScratchDir& d) {
-       const struct stat st = statOf(d.file("in.txt"));
-       EXPECT_EQ(exchangedData(), d.read("in.txt"));
-       EXPECT_EQ(unprivilegedUser().uid, st.st_uid);
-       EXPECT_EQ(unprivilegedUser().gid, st.st_gid);
-       EXPECT_EQ(0600u, st.st_mode & 07777);
-     }},
+     [](const ScratchDir& d) { expectSavedInTxt(d, unprivilegedUser().uid, unprivilegedUser().gid, 0600); }},
 
     {"RootsFileSavedByOtherUser",
      "root's file, writable by all, saved by another user: rewritten in place, root's still", true, true,
@@ -338,14 +341,7 @@ const TargetCase kCases[] = {
        ASSERT_EQ(0, ::chown(d.file("in.txt").c_str(), unprivilegedUser().uid, 0));
        ASSERT_EQ(0, ::chmod(d.file("in.txt").c_str(), 0640));
      },
-     "", kSaved,
-     [](const ScratchDir& d) {
-       const struct stat st = statOf(d.file("in.txt"));
-       EXPECT_EQ(exchangedData(), d.read("in.txt"));
-       EXPECT_EQ(unprivilegedUser().uid, st.st_uid);
-       EXPECT_EQ(0u, st.st_gid);
-       EXPECT_EQ(0640u, st.st_mode & 07777);
-     }},
+     "", kSaved, [](const ScratchDir& d) { expectSavedInTxt(d, unprivilegedUser().uid, 0, 0640); }},
 
     // Owner and group are each kept on their own.
     {"OwnerAloneDiffers", "root saves a file whose owner alone is another user's", false, true,
